@@ -1,0 +1,103 @@
+#include "base/system_properties.h"
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+namespace vantle::base {
+
+namespace {
+
+std::string accountField(bool home) {
+  const passwd* entry = getpwuid(getuid());
+  if (entry != nullptr) {
+    const char* field = home ? entry->pw_dir : entry->pw_name;
+    if (field != nullptr && field[0] != '\0') return field;
+  }
+  const char* env = std::getenv(home ? "HOME" : "USER");
+  return env != nullptr && env[0] != '\0' ? env : "?";
+}
+
+std::string machineArch() {
+  utsname names{};
+  if (uname(&names) != 0) return "unknown";
+  const std::string machine = names.machine;
+  if (machine == "x86_64") return "amd64";
+  if (machine == "i686" || machine == "i386") return "x86";
+  return machine;
+}
+
+std::string workingDirectory() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string("?");
+}
+
+struct Table {
+  std::mutex mutex;
+  std::map<std::string, std::string> entries;
+  std::set<std::string> userSet;
+
+  Table() {
+    utsname names{};
+    const bool haveNames = uname(&names) == 0;
+    const char* tmp = std::getenv("TMPDIR");
+    entries = {
+        {"os.name", "Linux"},
+        {"os.arch", machineArch()},
+        {"os.version", haveNames ? names.release : "unknown"},
+        {"user.home", accountField(true)},
+        {"user.name", accountField(false)},
+        {"user.dir", workingDirectory()},
+        {"file.separator", "/"},
+        {"path.separator", ":"},
+        {"line.separator", "\n"},
+        {"java.io.tmpdir", tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp"},
+        {"file.encoding", "UTF-8"},
+        {"native.encoding", "UTF-8"},
+        {"sun.jnu.encoding", "UTF-8"},
+    };
+  }
+};
+
+Table& table() {
+  static Table* t = new Table();  // never destroyed: read during exit
+  return *t;
+}
+
+}  // namespace
+
+std::optional<std::string> systemProperty(const std::string& key) {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find(key);
+  if (it == t.entries.end()) return std::nullopt;
+  return it->second;
+}
+
+void setSystemProperty(const std::string& key, const std::string& value) {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.entries[key] = value;
+  t.userSet.insert(key);
+}
+
+std::map<std::string, std::string> systemProperties() {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return t.entries;
+}
+
+std::map<std::string, std::string> userSetSystemProperties() {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  std::map<std::string, std::string> out;
+  for (const auto& key : t.userSet) out.emplace(key, t.entries.at(key));
+  return out;
+}
+
+}  // namespace vantle::base

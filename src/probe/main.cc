@@ -1,0 +1,69 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "base/error.h"
+#include "probe/probe.h"
+
+namespace vantle::probe {
+
+namespace {
+
+struct Group {
+  const char* name;
+  int (*run)(const Args&);
+  const char* usage;
+};
+
+constexpr Group kGroups[] = {
+    {"text", runText, "text decode | text utf16len TEXT"},
+};
+
+int usage() {
+  std::fputs("usage: vantle-probe GROUP ARGS...\n", stderr);
+  for (const Group& g : kGroups) std::fprintf(stderr, "  %s\n", g.usage);
+  return 2;
+}
+
+}  // namespace
+
+void out(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void line(std::string_view text) {
+  out(text);
+  out("\n");
+}
+
+std::string readStdin() {
+  std::string data;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(0, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+  return data;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string group = argv[1];
+  const Args args(argv + 2, argv + argc);
+  for (const Group& g : kGroups) {
+    if (group != g.name) continue;
+    try {
+      return g.run(args);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "vantle-probe %s: %s\n", g.name, e.message.c_str());
+      return 2;
+    } catch (const std::exception& e) {
+      line(base::errorText(e));
+      return 1;
+    }
+  }
+  return usage();
+}
+
+}  // namespace vantle::probe
+
+int main(int argc, char** argv) { return vantle::probe::main(argc, argv); }
