@@ -18,6 +18,8 @@ struct Group {
 
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
+    {"header", runHeader, "header DIR KEY"},
+    {"interpolate", runInterpolate, "interpolate TEXT"},
 };
 
 int usage() {
