@@ -91,6 +91,10 @@ VANTLE_ERROR_KIND(IllegalArgumentException, RuntimeException,
                   "java.lang.IllegalArgumentException");
 VANTLE_ERROR_KIND(NumberFormatException, IllegalArgumentException,
                   "java.lang.NumberFormatException");
+/// Path text that the platform's parser refuses (a NUL character); the
+/// message is the reason, then ": " and the refused text.
+VANTLE_ERROR_KIND(InvalidPathException, IllegalArgumentException,
+                  "java.nio.file.InvalidPathException");
 VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalStateException");
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");

@@ -18,6 +18,9 @@ struct Group {
 
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
+    {"path", runPath,
+     "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
+     "path uri URI"},
 };
 
 int usage() {
