@@ -49,8 +49,8 @@ TEST(CheckSegment, ReasonsInOrder) {
       {" ", "no error"},
       {"a\\b", "no error"},
   };
-  for (const auto& [segment, expected] : cases) {
-    EXPECT_EQ(errorOf([&] { checkSegment(segment); }), expected) << segment;
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { checkSegment(c.first); }), c.second) << c.first;
   }
 }
 
@@ -86,10 +86,10 @@ TEST(Path, FromText) {
        "error java.nio.file.InvalidPathException: Nul character not allowed: " +
            std::string("/a\0b", 4)},
   };
-  for (const auto& [text, expected] : cases) {
+  for (const auto& c : cases) {
     std::string got;
-    const std::string error = errorOf([&] { got = Path(text).toString(); });
-    EXPECT_EQ(error == "no error" ? got : "error " + error, expected) << text;
+    const std::string error = errorOf([&] { got = Path(c.first).toString(); });
+    EXPECT_EQ(error == "no error" ? got : "error " + error, c.second) << c.first;
   }
 }
 
