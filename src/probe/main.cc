@@ -22,6 +22,8 @@ constexpr Group kGroups[] = {
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},
+    {"header", runHeader, "header DIR KEY"},
+    {"interpolate", runInterpolate, "interpolate TEXT"},
 };
 
 int usage() {
