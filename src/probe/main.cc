@@ -18,6 +18,9 @@ struct Group {
 
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
+    {"json", runJson, "json double HEXBITS | json float HEXBITS"},
+    {"header", runHeader, "header DIR KEY"},
+    {"interpolate", runInterpolate, "interpolate TEXT"},
 };
 
 int usage() {
