@@ -21,6 +21,7 @@ constexpr Group kGroups[] = {
     {"json", runJson, "json double HEXBITS | json float HEXBITS"},
     {"header", runHeader, "header DIR KEY"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
+    {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 
 int usage() {
