@@ -24,6 +24,7 @@ constexpr Group kGroups[] = {
      "path uri URI"},
     {"header", runHeader, "header DIR KEY"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
+    {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 
 int usage() {

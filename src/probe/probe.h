@@ -31,5 +31,6 @@ int runJson(const Args& args);
 int runPath(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
+int runAnsi(const Args& args);
 
 }  // namespace vantle::probe
