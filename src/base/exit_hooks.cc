@@ -47,7 +47,8 @@ void runExitHooks() noexcept {
     hooks.swap(r.hooks);
   }
   std::vector<std::thread> threads;
-  for (auto& [id, hook] : hooks) {
+  for (auto& entry : hooks) {
+    auto& hook = entry.second;
     try {
       threads.emplace_back([&hook] {
         try {
