@@ -19,8 +19,9 @@ struct Group {
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
     {"json", runJson, "json double HEXBITS | json float HEXBITS"},
-    {"header", runHeader, "header DIR KEY"},
+    {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
+    {"layout", runLayout, "layout regular|bsp"},
 };
 
 int usage() {

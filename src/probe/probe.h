@@ -30,5 +30,6 @@ int runText(const Args& args);
 int runJson(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
+int runLayout(const Args& args);
 
 }  // namespace vantle::probe
