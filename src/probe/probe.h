@@ -31,6 +31,7 @@ int runJson(const Args& args);
 int runPath(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
+int runLayout(const Args& args);
 int runAnsi(const Args& args);
 
 }  // namespace vantle::probe
