@@ -6,6 +6,8 @@
 extern char** environ;
 
 #include "base/error.h"
+#include "fsproc/package.h"
+#include "fsproc/path.h"
 #include "launcher/config/header_yaml.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/output_layout.h"
@@ -55,7 +57,8 @@ constants::VarMap processEnv() {
 int runHeader(const Args& args) {
   if (args.size() != 2) throw UsageError{"expected: DIR KEY"};
   try {
-    for (const std::string& value : internal::readHeaderStrings(absolute(args[0]), args[1])) {
+    for (const std::string& value :
+         internal::readHeaderStrings(fylo::Path(absolute(args[0])), args[1])) {
       line(value);
     }
   } catch (const base::Error& e) {
@@ -66,7 +69,7 @@ int runHeader(const Args& args) {
 
 int runInterpolate(const Args& args) {
   if (args.size() != 1) throw UsageError{"expected: TEXT"};
-  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(absolute("."))));
+  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(fylo::pwd())));
   return 0;
 }
 
@@ -85,7 +88,7 @@ int runLayout(const Args& args) {
       args[0] == "bsp" ? constants::OutFolderMode::BSP : constants::OutFolderMode::REGULAR;
   const constants::VarMap env = processEnv();
   try {
-    const Layout::Resolved r = Layout::resolve(mode, absolute("."), env);
+    const Layout::Resolved r = Layout::resolve(mode, fylo::pwd(), env);
     line("outDir=" + r.outDir);
     line("regularOutDir=" + r.regularOutDir);
     for (const auto& [name, value] : r.effectiveEnv) {
