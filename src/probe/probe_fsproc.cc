@@ -1,8 +1,10 @@
-// vantle-probe path: path values of the fsproc layer, built from the words
-// given.
+// vantle-probe path and fs: path values of the fsproc layer, built from the
+// words given, and the file operations.
 #include <algorithm>
 #include <vector>
 
+#include "fsproc/file_read.h"
+#include "fsproc/package.h"
 #include "fsproc/path.h"
 #include "fsproc/path_error.h"
 #include "probe/probe.h"
@@ -35,6 +37,19 @@ int runPath(const Args& args) {
         "segment TEXT | uri URI"};
   }
   return 0;
+}
+
+int runFs(const Args& args) {
+  if (args.size() == 2 && args[0] == "read") {
+    out(fylo::read(fylo::Path(args[1], fylo::pwd())));
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "lines") {
+    // Collected first, so that a malformed file prints only the error.
+    for (const std::string& l : fylo::read.lines(fylo::Path(args[1], fylo::pwd()))) line(l);
+    return 0;
+  }
+  throw UsageError{"expected: read FILE | lines FILE"};
 }
 
 }  // namespace vantle::probe
