@@ -31,7 +31,8 @@ void forEachUnit(std::string_view text, F f) {
 }  // namespace
 
 Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors) {
-  auto text = std::make_shared<const std::string>(units::canonical(chars));
+  const std::optional<std::string> repaired = units::repair(chars);
+  auto text = std::make_shared<const std::string>(units::canonical(repaired ? *repaired : chars));
   if (vantle::base::utf16Length(*text) != colors.size()) {
     throw vantle::base::IllegalArgumentException("requirement failed");
   }

@@ -47,6 +47,11 @@ TEST(Str, Parse) {
        "\xC3\xA9\xF0\x9F\x98\x80x", {kGreen, kGreen, kGreen, 0}},
       {"the halves of a pair around an escape join", "\xED\xA0\xBD\x1b[31m\xED\xB8\x80",
        "\xF0\x9F\x98\x80", {0, kRed}},
+      {"a lone surrogate is kept", "\xED\xA0\x80x", "\xED\xA0\x80x", {0, 0}},
+      {"a malformed lead before a CSI", "\xED\xC2\x9B" "a", "\xEF\xBF\xBD" "a", {0, 0}},
+      {"a stray byte reads as U+FFFD", "a\x80" "b", "a\xEF\xBF\xBD" "b", {0, 0, 0}},
+      {"an escape inside a sequence leaves its bytes malformed", "\xE2\x1b[31m\x82\xAC",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", {0, kRed, kRed}},
   };
   for (const auto& c : cases) {
     const Str s = Str::apply(c.input, ErrorMode::Sanitize);
@@ -154,6 +159,8 @@ TEST(Str, FromArrays) {
       EXPECT_EQ(e.toString(), "java.lang.IllegalArgumentException: requirement failed");
     }
   }
+  // Malformed bytes read as U+FFFD, one state each.
+  EXPECT_EQ(Str::fromArrays("\xE2\x82", States{kRed}).getChars(), "\xEF\xBF\xBD");
   // A lone high and a lone low surrogate given side by side are one pair.
   EXPECT_EQ(Str::fromArrays("\xED\xA0\xBD\xED\xB8\x80", States{0, 0}).getChars(),
             "\xF0\x9F\x98\x80");
