@@ -229,5 +229,46 @@ TEST_F(FilesTest, RemoveDeletesOneEntry) {
   EXPECT_FALSE(present("d"));
 }
 
+TEST_F(FilesTest, RemoveAllDeletesTreesButNeverFollowsLinks) {
+  remove.all(at("missing"));
+  mkdir("outside");
+  writeFile(file("outside/keep"), "k");
+  makeDir.all(at("tree/a/b"));
+  writeFile(file("tree/a/b/f"), "f");
+  writeFile(file("tree/g"), "g");
+  link(file("outside"), "tree/a/toOutside");
+  link(file("outside"), "linkToDir");
+
+  remove.all(at("linkToDir"));
+  EXPECT_FALSE(present("linkToDir"));
+  remove.all(at("tree"));
+  EXPECT_FALSE(present("tree"));
+  EXPECT_EQ(readFile(file("outside/keep")), "k");
+
+  writeFile(file("single"), "s");
+  remove.all(at("single"));
+  EXPECT_FALSE(present("single"));
+
+  expectError<vantle::base::IllegalArgumentException>(
+      [&] { remove.all(Path("/")); },
+      "java.lang.IllegalArgumentException: requirement failed: Cannot remove a root directory: /");
+}
+
+TEST_F(FilesTest, RemoveAllStopsAtAFailureUnlessIgnoring) {
+  makeDir.all(at("t/a"));
+  makeDir.all(at("t/b"));
+  writeFile(file("t/a/f"), "f");
+  writeFile(file("t/b/f"), "f");
+  const auto refusing = std::make_shared<RefuseOne>(at("t/a/f"));
+  checker().withValue(refusing, [&] {
+    EXPECT_THROW(remove.all(at("t")), vantle::base::AccessDeniedException);
+    EXPECT_TRUE(present("t/a/f"));
+    EXPECT_TRUE(present("t")) << "the refused entry's directories stay";
+    remove.all(at("t"), true);
+  });
+  EXPECT_TRUE(present("t/a/f"));
+  EXPECT_FALSE(present("t/b")) << "everything else was removed";
+}
+
 }  // namespace
 }  // namespace fylo
