@@ -26,6 +26,7 @@ constexpr Group kGroups[] = {
     {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
     {"layout", runLayout, "layout regular|bsp"},
+    {"shell-split", runShellSplit, "shell-split TEXT"},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 
