@@ -91,10 +91,17 @@ VANTLE_ERROR_KIND(IllegalArgumentException, RuntimeException,
                   "java.lang.IllegalArgumentException");
 VANTLE_ERROR_KIND(NumberFormatException, IllegalArgumentException,
                   "java.lang.NumberFormatException");
+/// Path text that the platform's parser refuses (a NUL character); the
+/// message is the reason, then ": " and the refused text.
+VANTLE_ERROR_KIND(InvalidPathException, IllegalArgumentException,
+                  "java.nio.file.InvalidPathException");
 VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalStateException");
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");
 VANTLE_ERROR_KIND(NoSuchElementException, RuntimeException, "java.util.NoSuchElementException");
+/// A collection changed under an iteration in progress.
+VANTLE_ERROR_KIND(ConcurrentModificationException, RuntimeException,
+                  "java.util.ConcurrentModificationException");
 VANTLE_ERROR_KIND(UnsupportedOperationException, RuntimeException,
                   "java.lang.UnsupportedOperationException");
 /// An unmatched case: a value that no branch of a closed choice handles.
