@@ -46,8 +46,8 @@ class Str {
   /// `apply` with `ErrorMode::Sanitize`: plain text standing in for styled.
   static Str implicitApply(std::string_view text) { return apply(text, ErrorMode::Sanitize); }
   /// The characters (UTF-8/WTF-8 text, malformed sequences read as U+FFFD)
-  /// with one state per UTF-16 code unit; both are copied. Fails with `IllegalArgumentException` "requirement
-  /// failed" when the counts differ.
+  /// with one state per UTF-16 code unit; both are copied. Fails with `IllegalArgumentException`
+  /// "requirement failed" when the counts differ.
   static Str fromArrays(std::string_view chars, std::span<const std::int64_t> colors);
 
   /// A copy of the characters, as UTF-8 (WTF-8) text without escapes.
@@ -84,7 +84,8 @@ class Str {
   std::int32_t hashCode() const noexcept;
 
  private:
-  Str(std::shared_ptr<const std::string> chars, std::shared_ptr<const std::vector<std::int64_t>> colors)
+  Str(std::shared_ptr<const std::string> chars,
+      std::shared_ptr<const std::vector<std::int64_t>> colors)
       : chars_(std::move(chars)), colors_(std::move(colors)) {}
   static void overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start,
                           int end);

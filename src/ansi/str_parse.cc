@@ -70,7 +70,8 @@ std::size_t applyEscape(std::string_view text, std::size_t i, std::int64_t& stat
 
 std::string toString(ErrorMode mode) {
   switch (mode) {
-    case ErrorMode::Sanitize: return "Sanitize";
+    case ErrorMode::Sanitize:
+      return "Sanitize";
   }
   return "Sanitize";
 }

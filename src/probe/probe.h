@@ -33,6 +33,7 @@ int runFs(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
 int runLayout(const Args& args);
+int runShellSplit(const Args& args);
 int runAnsi(const Args& args);
 
 }  // namespace vantle::probe

@@ -1,4 +1,5 @@
-// vantle-probe header, interpolate, layout: the launcher's configuration layer.
+// vantle-probe header, interpolate, layout, shell-split: the launcher's
+// configuration layer.
 #include <unistd.h>
 
 #include <climits>
@@ -11,6 +12,7 @@ extern char** environ;
 #include "launcher/config/header_yaml.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/output_layout.h"
+#include "launcher/config/shell_args.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -97,6 +99,17 @@ int runLayout(const Args& args) {
   } catch (const base::Error& e) {
     return printFailure(e);
   }
+  return 0;
+}
+
+}  // namespace vantle::probe
+
+namespace vantle::probe {
+
+// One word per line, or the error's text form.
+int runShellSplit(const Args& args) {
+  if (args.size() != 1) throw UsageError{"expected: TEXT"};
+  for (const std::string& word : api::internal::ParseArgs::parseShellArgs(args[0])) line(word);
   return 0;
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "fsproc/path.h"
+#include "fsproc/file_read.h"
 #include "fsproc/package.h"
+#include "fsproc/path.h"
 #include "fsproc/path_error.h"
 #include "fsproc/walk.h"
 #include "probe/probe.h"
@@ -50,7 +51,16 @@ int runFs(const Args& args) {
     });
     return 0;
   }
-  throw UsageError{"expected: walk DIR"};
+  if (args.size() == 2 && args[0] == "read") {
+    out(fylo::read(fylo::Path(args[1], fylo::pwd())));
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "lines") {
+    // Collected first, so that a malformed file prints only the error.
+    for (const std::string& l : fylo::read.lines(fylo::Path(args[1], fylo::pwd()))) line(l);
+    return 0;
+  }
+  throw UsageError{"expected: walk DIR | read FILE | lines FILE"};
 }
 
 }  // namespace vantle::probe
