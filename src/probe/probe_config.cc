@@ -1,4 +1,5 @@
-// vantle-probe header, interpolate, layout: the launcher's configuration layer.
+// vantle-probe header, interpolate, layout, shell-split: the launcher's
+// configuration layer.
 #include <unistd.h>
 
 #include <climits>
@@ -6,9 +7,12 @@
 extern char** environ;
 
 #include "base/error.h"
+#include "fsproc/package.h"
+#include "fsproc/path.h"
 #include "launcher/config/header_yaml.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/output_layout.h"
+#include "launcher/config/shell_args.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -55,7 +59,8 @@ constants::VarMap processEnv() {
 int runHeader(const Args& args) {
   if (args.size() != 2) throw UsageError{"expected: DIR KEY"};
   try {
-    for (const std::string& value : internal::readHeaderStrings(absolute(args[0]), args[1])) {
+    for (const std::string& value :
+         internal::readHeaderStrings(fylo::Path(absolute(args[0])), args[1])) {
       line(value);
     }
   } catch (const base::Error& e) {
@@ -66,7 +71,7 @@ int runHeader(const Args& args) {
 
 int runInterpolate(const Args& args) {
   if (args.size() != 1) throw UsageError{"expected: TEXT"};
-  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(absolute("."))));
+  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(fylo::pwd())));
   return 0;
 }
 
@@ -85,7 +90,7 @@ int runLayout(const Args& args) {
       args[0] == "bsp" ? constants::OutFolderMode::BSP : constants::OutFolderMode::REGULAR;
   const constants::VarMap env = processEnv();
   try {
-    const Layout::Resolved r = Layout::resolve(mode, absolute("."), env);
+    const Layout::Resolved r = Layout::resolve(mode, fylo::pwd(), env);
     line("outDir=" + r.outDir);
     line("regularOutDir=" + r.regularOutDir);
     for (const auto& [name, value] : r.effectiveEnv) {
@@ -94,6 +99,17 @@ int runLayout(const Args& args) {
   } catch (const base::Error& e) {
     return printFailure(e);
   }
+  return 0;
+}
+
+}  // namespace vantle::probe
+
+namespace vantle::probe {
+
+// One word per line, or the error's text form.
+int runShellSplit(const Args& args) {
+  if (args.size() != 1) throw UsageError{"expected: TEXT"};
+  for (const std::string& word : api::internal::ParseArgs::parseShellArgs(args[0])) line(word);
   return 0;
 }
 

@@ -31,4 +31,9 @@ expect $'outDir=.bsp/out\nregularOutDir=o2\nVANTLE_BSP_OUTPUT_DIR=.bsp/out\n' 0 
 expect $'outDir=out\nregularOutDir=out\n' 0 \
   env -u VANTLE_OUTPUT_DIR -u VANTLE_BSP_OUTPUT_DIR VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR=1 "$PROBE" layout bsp
 expect "" 2 "$PROBE" layout sideways
+
+expect $'-Dx=a b\n-Xmx1g\n\n' 0 "$PROBE" shell-split " -Dx='a b' -Xmx1g \"\" "
+expect "" 0 "$PROBE" shell-split ""
+expect $'java.lang.IllegalArgumentException: Failed to parse shell args: Position 1:5, found ""\n' \
+  1 "$PROBE" shell-split "it's"
 finish

@@ -69,9 +69,9 @@ std::string readBuildHeader(const std::string& path, const std::string& fileName
       continue;
     }
     if (!startsWith(last, "build.")) {
-      throwBuildHeaderError(fileName, pos, line,
-                            "YAML header can only be defined in the `build.vantle` file, not `" +
-                                fileName + "`");
+      throwBuildHeaderError(
+          fileName, pos, line,
+          "YAML header can only be defined in the `build.vantle` file, not `" + fileName + "`");
     }
     if (!stillInHeader) {
       throwBuildHeaderError(fileName, pos, line,

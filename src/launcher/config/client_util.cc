@@ -39,8 +39,8 @@ std::map<std::string, std::string> getUserSetProperties() {
   return out;
 }
 
-std::vector<std::string> readOptsFileLines(const std::string& file,
-                                           const constants::VarMap& vars) {
+std::vector<std::string> readOptsFileLines(const fylo::Path& path, const constants::VarMap& vars) {
+  const std::string file = path.toNIO().text();
   if (!internal::pathExists(file)) return {};
   std::vector<std::string> values;
   for (const std::string& line : internal::readFileLines(file)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fsproc/path.h"
 #include "launcher/config/interpolate.h"
 
 namespace vantle::client {
@@ -21,6 +22,6 @@ std::map<std::string, std::string> getUserSetProperties();
 /// `vars`, in file order. A missing file gives the empty list. An unreadable
 /// or non-UTF-8 file throws its input/output error; a missing variable throws
 /// `IllegalArgumentException` and no value is returned.
-std::vector<std::string> readOptsFileLines(const std::string& file, const constants::VarMap& vars);
+std::vector<std::string> readOptsFileLines(const fylo::Path& file, const constants::VarMap& vars);
 
 }  // namespace vantle::client

@@ -17,16 +17,17 @@ using testing::writeFile;
 TEST(ReadOptsFileLines, KeepsValuesAndInterpolates) {
   ScopedTempDir dir;
   const constants::VarMap vars = {{"HOME", "/h"}};
-  EXPECT_EQ(readOptsFileLines(dir.file(".vantle-jvm-opts"), vars), std::vector<std::string>{});
+  EXPECT_EQ(readOptsFileLines(fylo::Path(dir.file(".vantle-jvm-opts")), vars),
+            std::vector<std::string>{});
 
   writeFile(dir.file("opts"), "# comment\n\n   \t\n  # indented\n -Xmx1g \r\n-Dx=$HOME\ra # b");
-  EXPECT_EQ(readOptsFileLines(dir.file("opts"), vars),
+  EXPECT_EQ(readOptsFileLines(fylo::Path(dir.file("opts")), vars),
             (std::vector<std::string>{" -Xmx1g ", "-Dx=/h", "a # b"}));
 
   ASSERT_EQ(::symlink(dir.file("opts").c_str(), dir.file("link").c_str()), 0);
-  EXPECT_EQ(readOptsFileLines(dir.file("link"), vars).size(), 3u);
+  EXPECT_EQ(readOptsFileLines(fylo::Path(dir.file("link")), vars).size(), 3u);
   ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
-  EXPECT_EQ(readOptsFileLines(dir.file("dangling"), vars), std::vector<std::string>{});
+  EXPECT_EQ(readOptsFileLines(fylo::Path(dir.file("dangling")), vars), std::vector<std::string>{});
 }
 
 TEST(ReadOptsFileLines, Failures) {
@@ -45,7 +46,7 @@ TEST(ReadOptsFileLines, Failures) {
   };
   for (const auto& c : cases) {
     try {
-      readOptsFileLines(dir.file(c.file), {{"HOME", "/h"}});
+      readOptsFileLines(fylo::Path(dir.file(c.file)), {{"HOME", "/h"}});
       ADD_FAILURE() << c.file;
     } catch (const base::Error& e) {
       EXPECT_EQ(e.toString(), c.text) << c.file;
@@ -54,9 +55,9 @@ TEST(ReadOptsFileLines, Failures) {
 }
 
 TEST(GetUserSetProperties, DropsPlatformProperties) {
-  for (const char* name : {"user.home.x", "java.version", "line.separator", "path.separator",
-                           "os.name", "java", "javax.net.debug", "userx", "foo.user", ".dot",
-                           "library.jline.path"}) {
+  for (const char* name :
+       {"user.home.x", "java.version", "line.separator", "path.separator", "os.name", "java",
+        "javax.net.debug", "userx", "foo.user", ".dot", "library.jline.path"}) {
     base::setSystemProperty(name, std::string("v-") + name);
   }
   const auto props = getUserSetProperties();

@@ -11,12 +11,12 @@ std::string Layout::regularOutDir(const Env& env) {
   return it != env.end() ? it->second : kDefaultOutDir;
 }
 
-bool Layout::separateBspOutputDirFromHeader(const std::string& workspace) {
+bool Layout::separateBspOutputDirFromHeader(const fylo::Path& workspace) {
   return readBooleanFromBuildHeader(workspace, kSeparateBspKey,
                                     {"build.vantle.yaml", "build.vantle"});
 }
 
-std::optional<std::string> Layout::bspOutOverride(const std::string& workspace, const Env& env) {
+std::optional<std::string> Layout::bspOutOverride(const fylo::Path& workspace, const Env& env) {
   if (const auto it = env.find(kBspOutputDirVar); it != env.end()) return it->second;
   if (const auto it = env.find(kNoSeparateBspVar); it != env.end() && it->second == "1") {
     return std::nullopt;
@@ -25,13 +25,12 @@ std::optional<std::string> Layout::bspOutOverride(const std::string& workspace, 
   return std::nullopt;
 }
 
-std::string Layout::outDir(Mode mode, const std::string& workspace, const Env& env) {
+std::string Layout::outDir(Mode mode, const fylo::Path& workspace, const Env& env) {
   if (mode == Mode::REGULAR) return regularOutDir(env);
   return bspOutOverride(workspace, env).value_or(regularOutDir(env));
 }
 
-Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const std::string& workspace,
-                                           const Env& env) {
+Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env) {
   if (mode == Mode::REGULAR || env.count(kBspOutputDirVar) != 0) return env;
   const auto override = bspOutOverride(workspace, env);
   if (!override) return env;
@@ -40,7 +39,7 @@ Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const std::string& workspa
   return out;
 }
 
-Layout::Resolved Layout::resolve(Mode mode, const std::string& workspace, const Env& env) {
+Layout::Resolved Layout::resolve(Mode mode, const fylo::Path& workspace, const Env& env) {
   Resolved r;
   r.effectiveEnv = effectiveEnvForOutMode(mode, workspace, env);
   r.outDir = outDir(mode, workspace, r.effectiveEnv);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fsproc/path.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/out_folder_mode.h"
 
@@ -35,21 +36,21 @@ struct OutputDirectoryLayout {
   };
 
   /// The three values, computed from the effective environment.
-  static Resolved resolve(Mode mode, const std::string& workspace, const Env& env);
+  static Resolved resolve(Mode mode, const fylo::Path& workspace, const Env& env);
   /// VANTLE_OUTPUT_DIR when set (also when empty), else "out".
   static std::string regularOutDir(const Env& env);
   /// VANTLE_BSP_OUTPUT_DIR when set; else nothing when
   /// VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR is exactly "1"; else ".bsp/out" when
   /// the header key is true. The header is read only in that last case, and
   /// its errors reach the caller.
-  static std::optional<std::string> bspOutOverride(const std::string& workspace, const Env& env);
+  static std::optional<std::string> bspOutOverride(const fylo::Path& workspace, const Env& env);
   /// The mode's output directory.
-  static std::string outDir(Mode mode, const std::string& workspace, const Env& env);
+  static std::string outDir(Mode mode, const fylo::Path& workspace, const Env& env);
   /// `env`, plus VANTLE_BSP_OUTPUT_DIR in BSP mode when the override comes
   /// from the header.
-  static Env effectiveEnvForOutMode(Mode mode, const std::string& workspace, const Env& env);
+  static Env effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env);
   /// The header key `vantle-separate-bsp-output-dir` of the root build file.
-  static bool separateBspOutputDirFromHeader(const std::string& workspace);
+  static bool separateBspOutputDirFromHeader(const fylo::Path& workspace);
 };
 
 }  // namespace vantle::internal
