@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "serial/core/small_stack.h"
 #include "serial/json/renderer.h"
 
 namespace quarjson {
@@ -60,35 +61,43 @@ Value& Value::operator=(Value&& other) noexcept {
 
 Value::~Value() { destroy(); }
 
+namespace {
+
+// How many levels of a tree are freed by plain recursion before deeper
+// containers go onto the work list; deep trees never recurse further.
+constexpr int kRecursiveLevels = 16;
+
+}  // namespace
+
+void Value::freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept {
+  auto child = [&](Value& c) {
+    if (c.kind_ != Kind::Arr && c.kind_ != Kind::Obj) return;
+    if (levels > 0) {
+      freeTree(c, levels - 1, pending);
+    } else {
+      pending.push_back(std::move(c));
+    }
+  };
+  if (v.kind_ == Kind::Arr) {
+    for (Value& c : *v.u_.arr) child(c);
+    delete v.u_.arr;
+  } else {
+    for (auto& e : v.u_.obj->entries()) child(e.second);
+    delete v.u_.obj;
+  }
+  v.kind_ = Kind::Null;
+}
+
 void Value::destroy() noexcept {
   if (kind_ == Kind::Str) {
     delete u_.str;
   } else if (kind_ == Kind::Arr || kind_ == Kind::Obj) {
-    // Containers are taken apart onto a work list, so no destructor recurses.
     std::vector<Value> pending;
-    auto take = [&pending](Value& v) {
-      if (v.kind_ == Kind::Arr) {
-        for (Value& c : *v.u_.arr) {
-          if (c.kind_ == Kind::Arr || c.kind_ == Kind::Obj) pending.push_back(std::move(c));
-        }
-        delete v.u_.arr;
-      } else if (v.kind_ == Kind::Obj) {
-        for (auto& e : v.u_.obj->entries()) {
-          if (e.second.kind_ == Kind::Arr || e.second.kind_ == Kind::Obj) {
-            pending.push_back(std::move(e.second));
-          }
-        }
-        delete v.u_.obj;
-      } else if (v.kind_ == Kind::Str) {
-        delete v.u_.str;
-      }
-      v.kind_ = Kind::Null;
-    };
-    take(*this);
+    freeTree(*this, kRecursiveLevels, pending);
     while (!pending.empty()) {
       Value last = std::move(pending.back());
       pending.pop_back();
-      take(last);
+      freeTree(last, kRecursiveLevels, pending);
     }
   }
   kind_ = Kind::Null;
@@ -150,7 +159,7 @@ Any visitPlain(const Value& v, AnyVisitor& visitor) {
 }
 
 struct Frame {
-  const Value* value;
+  const Value* value = nullptr;
   std::unique_ptr<ObjArrVisitor<Any, Any>> ctx;
   std::size_t pos = 0;
 };
@@ -164,8 +173,8 @@ Frame open(const Value& v, AnyVisitor& visitor) {
 
 Any Value::transform(AnyVisitor& visitor) const {
   if (!isArr() && !isObj()) return visitPlain(*this, visitor);
-  std::vector<Frame> stack;
-  stack.push_back(open(*this, visitor));
+  quarlo::core::SmallStack<Frame, 16> stack;
+  stack.push(open(*this, visitor));
   while (true) {
     Frame& f = stack.back();
     const Value* child = nullptr;
@@ -184,14 +193,14 @@ Any Value::transform(AnyVisitor& visitor) const {
       ++f.pos;
       AnyVisitor& sub = f.ctx->subVisitor();
       if (child->isArr() || child->isObj()) {
-        stack.push_back(open(*child, sub));
+        stack.push(open(*child, sub));
       } else {
         f.ctx->visitValue(visitPlain(*child, sub), -1);
       }
       continue;
     }
     Any r = f.ctx->visitEnd(-1);
-    stack.pop_back();
+    stack.pop();
     if (stack.empty()) return r;
     stack.back().ctx->visitValue(std::move(r), -1);
   }
