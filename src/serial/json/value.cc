@@ -32,12 +32,46 @@ Value Value::fromObj(ObjValue map) {
   return v;
 }
 
-Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
-  switch (kind_) {
-    case Kind::Str: u_.str = new std::string(*other.u_.str); break;
-    case Kind::Arr: u_.arr = new ArrValue(*other.u_.arr); break;
-    case Kind::Obj: u_.obj = new ObjValue(*other.u_.obj); break;
-    default: break;
+Value Value::shallowCopy(const Value& v) {
+  switch (v.kind_) {
+    case Kind::Str: return fromStr(*v.u_.str);
+    case Kind::Arr: {
+      ArrValue items;
+      items.reserve(v.u_.arr->size());
+      return fromArr(std::move(items));
+    }
+    case Kind::Obj: {
+      ObjValue map;
+      map.reserve(v.u_.obj->size());
+      return fromObj(std::move(map));
+    }
+    default: {
+      Value copy(v.kind_);
+      copy.u_ = v.u_;
+      return copy;
+    }
+  }
+}
+
+Value::Value(const Value& other) : Value(shallowCopy(other)) {
+  // Containers are filled from a work list of (source, copy) pairs; the
+  // copies' storage is reserved up front, so the pointers stay valid.
+  std::vector<std::pair<const Value*, Value*>> pending;
+  if (isArr() || isObj()) pending.emplace_back(&other, this);
+  while (!pending.empty()) {
+    const auto [src, dst] = pending.back();
+    pending.pop_back();
+    if (src->isArr()) {
+      for (const Value& c : *src->u_.arr) {
+        dst->u_.arr->push_back(shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.arr->back());
+      }
+    } else {
+      for (const auto& [k, c] : src->u_.obj->entries()) {
+        dst->u_.obj->update(k, shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.obj->entries().back().second);
+      }
+    }
   }
 }
 
@@ -131,14 +165,42 @@ Value& Value::operator[](std::string_view key) { return obj().apply(key); }
 const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }
 
 bool operator==(const Value& a, const Value& b) {
-  if (a.kind_ != b.kind_) return false;
-  switch (a.kind_) {
-    case Value::Kind::Num: return a.u_.num == b.u_.num;
-    case Value::Kind::Str: return *a.u_.str == *b.u_.str;
-    case Value::Kind::Arr: return *a.u_.arr == *b.u_.arr;
-    case Value::Kind::Obj: return *a.u_.obj == *b.u_.obj;
-    default: return true;
+  // Pairs still to compare, so deep trees compare without recursion.
+  std::vector<std::pair<const Value*, const Value*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->kind_ != y->kind_) return false;
+    switch (x->kind_) {
+      case Value::Kind::Num:
+        if (!(x->u_.num == y->u_.num)) return false;
+        break;
+      case Value::Kind::Str:
+        if (*x->u_.str != *y->u_.str) return false;
+        break;
+      case Value::Kind::Arr: {
+        const ArrValue& xs = *x->u_.arr;
+        const ArrValue& ys = *y->u_.arr;
+        if (xs.size() != ys.size()) return false;
+        for (std::size_t i = 0; i < xs.size(); ++i) pending.emplace_back(&xs[i], &ys[i]);
+        break;
+      }
+      case Value::Kind::Obj: {
+        const ObjValue& xs = *x->u_.obj;
+        const ObjValue& ys = *y->u_.obj;
+        if (xs.size() != ys.size()) return false;
+        for (const auto& [k, v] : xs.entries()) {
+          const Value* other = ys.get(k);
+          if (!other) return false;
+          pending.emplace_back(&v, other);
+        }
+        break;
+      }
+      default:
+        break;
+    }
   }
+  return true;
 }
 
 namespace {
