@@ -95,6 +95,8 @@ VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalSta
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");
 VANTLE_ERROR_KIND(NoSuchElementException, RuntimeException, "java.util.NoSuchElementException");
+/// A null where a value is required (such as a map key).
+VANTLE_ERROR_KIND(NullPointerException, RuntimeException, "java.lang.NullPointerException");
 VANTLE_ERROR_KIND(UnsupportedOperationException, RuntimeException,
                   "java.lang.UnsupportedOperationException");
 /// An unmatched case: a value that no branch of a closed choice handles.
