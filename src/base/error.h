@@ -91,16 +91,29 @@ VANTLE_ERROR_KIND(IllegalArgumentException, RuntimeException,
                   "java.lang.IllegalArgumentException");
 VANTLE_ERROR_KIND(NumberFormatException, IllegalArgumentException,
                   "java.lang.NumberFormatException");
+/// Path text that the platform's parser refuses (a NUL character); the
+/// message is the reason, then ": " and the refused text.
+VANTLE_ERROR_KIND(InvalidPathException, IllegalArgumentException,
+                  "java.nio.file.InvalidPathException");
 VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalStateException");
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");
 VANTLE_ERROR_KIND(NoSuchElementException, RuntimeException, "java.util.NoSuchElementException");
 /// A null where a value is required (such as a map key).
 VANTLE_ERROR_KIND(NullPointerException, RuntimeException, "java.lang.NullPointerException");
+/// A collection changed under an iteration in progress.
+VANTLE_ERROR_KIND(ConcurrentModificationException, RuntimeException,
+                  "java.util.ConcurrentModificationException");
 VANTLE_ERROR_KIND(UnsupportedOperationException, RuntimeException,
                   "java.lang.UnsupportedOperationException");
 /// An unmatched case: a value that no branch of a closed choice handles.
 VANTLE_ERROR_KIND(MatchError, RuntimeException, "scala.MatchError");
+
+/// Serious failures under the root that are not exceptions: a broken internal
+/// assertion ("assertion failed") and an operation with no implementation
+/// ("an implementation is missing").
+VANTLE_ERROR_KIND(AssertionError, Error, "java.lang.AssertionError");
+VANTLE_ERROR_KIND(NotImplementedError, Error, "scala.NotImplementedError");
 
 /// Input/output failures. File-system kinds carry the path they concern.
 VANTLE_ERROR_KIND(IOException, Exception, "java.io.IOException");

@@ -19,6 +19,15 @@ struct Group {
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
     {"json", runJson, "json double HEXBITS | json float HEXBITS"},
+    {"path", runPath,
+     "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
+     "path uri URI"},
+    {"fs", runFs, "fs walk DIR | fs read FILE | fs lines FILE"},
+    {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
+    {"interpolate", runInterpolate, "interpolate TEXT"},
+    {"layout", runLayout, "layout regular|bsp"},
+    {"shell-split", runShellSplit, "shell-split TEXT"},
+    {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 
 int usage() {

@@ -1,0 +1,91 @@
+// The parent's ends of a child's pipes as byte streams. Their waits can be
+// cut short by a `StreamCancel`, so that a supervisor can stop a pump thread
+// whose pipe a stray descendant of the child still holds open.
+#pragma once
+
+#include <memory>
+
+#include "fsproc/stream.h"
+
+namespace fylo {
+
+/// A one-way switch shared by pipe streams: once `cancel` is called, their
+/// reads end the stream as soon as no more bytes are ready, and their writes
+/// fail. Thread-safe.
+class StreamCancel {
+ public:
+  /// Throws `IOException` when the wake-up descriptor cannot be made.
+  StreamCancel();
+  ~StreamCancel();
+  StreamCancel(const StreamCancel&) = delete;
+  StreamCancel& operator=(const StreamCancel&) = delete;
+
+  void cancel() noexcept;
+  bool cancelled() const noexcept;
+  /// A descriptor that becomes readable once cancelled (for poll).
+  int fd() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+/// Reads the parent's end of a pipe (owned, made non-blocking). A read waits
+/// for bytes, the end of the stream or the cancel; after a cancel it still
+/// returns the bytes already in the pipe, then reports the end of the stream.
+class PipeInputStream final : public strevo::InputStream {
+ public:
+  PipeInputStream(int fd, std::shared_ptr<StreamCancel> cancel);
+  ~PipeInputStream() override;
+  PipeInputStream(const PipeInputStream&) = delete;
+  PipeInputStream& operator=(const PipeInputStream&) = delete;
+
+  std::size_t available() override;
+  /// Throws `IOException` "Stream closed" after `close`, or the read's error.
+  std::size_t read(std::uint8_t* buffer, std::size_t size) override;
+  void close() override;
+
+ private:
+  int fd_;
+  std::shared_ptr<StreamCancel> cancel_;
+};
+
+/// Writes the parent's end of a pipe (owned, made non-blocking). A write
+/// waits for room; it fails with `IOException` when the reading side is gone
+/// (EPIPE, whatever the SIGPIPE disposition) or the cancel was given.
+class PipeOutputStream final : public strevo::OutputStream {
+ public:
+  PipeOutputStream(int fd, std::shared_ptr<StreamCancel> cancel);
+  ~PipeOutputStream() override;
+  PipeOutputStream(const PipeOutputStream&) = delete;
+  PipeOutputStream& operator=(const PipeOutputStream&) = delete;
+
+  using strevo::OutputStream::write;
+  void write(const std::uint8_t* data, std::size_t size) override;
+  void flush() override {}
+  void close() override;
+
+ private:
+  int fd_;
+  std::shared_ptr<StreamCancel> cancel_;
+};
+
+/// The stream of a child's stream that is no pipe: reading gives the end of
+/// the stream at once.
+class NullInputStream final : public strevo::InputStream {
+ public:
+  std::size_t available() override { return 0; }
+  std::size_t read(std::uint8_t*, std::size_t) override { return 0; }
+  void close() override {}
+};
+
+/// The stream of a child's stream that is no pipe: writing fails with
+/// `IOException` "Stream closed".
+class NullOutputStream final : public strevo::OutputStream {
+ public:
+  using strevo::OutputStream::write;
+  void write(const std::uint8_t* data, std::size_t size) override;
+  void flush() override {}
+  void close() override {}
+};
+
+}  // namespace fylo

@@ -1,0 +1,116 @@
+// Reading the build header as YAML: the first document, scalars always as
+// text, a sequence tagged `!append` as an object whose one key
+// `$vantleAppend` holds the sequence; the lookup of one header key; boolean
+// keys of the root build file; the variables of interpolation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "daemonapi/vantle_exception.h"
+#include "fsproc/path.h"
+#include "launcher/config/header_value.h"
+#include "launcher/config/interpolate.h"
+#include "launcher/config/read_errors.h"
+
+namespace vantle::internal {
+
+/// Nodes that one walk of the header may produce beyond those the text holds:
+/// what aliases may add.
+inline constexpr std::size_t kMaxAliasExpansion = 1000000;
+/// How deep the walk may descend, aliases included.
+inline constexpr std::size_t kMaxWalkDepth = 1000;
+
+/// Why the header could not be read: the error text, the header's name as a
+/// path where the failure has a position, and that position in code points
+/// (else -1).
+struct HeaderFailure {
+  std::string error;
+  std::optional<std::string> path;
+  std::int64_t index = -1;
+
+  friend bool operator==(const HeaderFailure&, const HeaderFailure&) = default;
+};
+
+/// The header's name in failures: "build header" under the workspace root
+/// (VANTLE_WORKSPACE_ROOT resolved against the working directory, else the
+/// working directory).
+fylo::Path headerName();
+
+/// The header text as a value tree. An empty header, a header of comments, or
+/// a null root gives an empty object. Alias cycles, nesting past
+/// `kMaxWalkDepth` and alias expansion past `kMaxAliasExpansion` fail like
+/// the YAML library's own limits.
+base::Result<HeaderValue, HeaderFailure> parseYaml0(std::string_view headerText);
+
+using HeaderMap = std::map<std::string, HeaderValue>;
+
+/// The header's top level as a map of key to value (a repeated key keeps its
+/// later value). A top level that is not a mapping fails with the refusal
+/// "expected map or sequence got ..." at its position (a sequence is read as
+/// [key, value] pairs).
+base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerText);
+
+/// Throws `VantleException` "Failed parsing build header: " and the error.
+[[noreturn]] void throwHeaderFailure(const HeaderFailure& failure);
+
+/// The value of `key` read by `reader` (a function of `const HeaderValue&`),
+/// or `def` when the header lacks the key. A header that does not parse
+/// throws `VantleException`; a refusal of the reader throws `TraceException`
+/// with the JSON path of the refused value and the refusal as its cause.
+template <typename T, typename Reader>
+T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
+                        Reader&& reader) {
+  auto parsed = parseHeaderMap(headerText);
+  if (!parsed.ok()) throwHeaderFailure(parsed.failure());
+  const auto it = parsed.value().find(key);
+  if (it == parsed.value().end()) return def;
+  return tracedAt("$", [&]() -> T { return reader(it->second); });
+}
+
+/// A configuration value given either as one item or as a list.
+template <typename T>
+struct OneOrMore {
+  std::vector<T> value;
+  friend bool operator==(const OneOrMore&, const OneOrMore&) = default;
+};
+
+/// A header value read as text list: a string gives one item, an array its
+/// string items in order. A null (a key without value) gives no item, in a
+/// list as at the top. An object or nested array is refused with "expected
+/// string got dictionary" / "... got sequence" at its JSON path.
+OneOrMore<std::string> readOneOrMoreStrings(const HeaderValue& value);
+
+/// A header value read as boolean: "true" or "false" in any letter case; a
+/// null gives nothing. Other texts throw `IllegalArgumentException` "For
+/// input string: \"TEXT\""; arrays and objects are refused.
+std::optional<bool> readBoolean(const HeaderValue& value);
+
+/// The boolean `key` of the first of `fileNames` that exists in `workspace`,
+/// false when none exists or the key is absent or null. Errors of reading the
+/// file, its header or the value pass to the caller.
+bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& key,
+                                const std::vector<std::string>& fileNames);
+
+/// The text values of `key` in the header of the first existing root build
+/// file ("build.vantle.yaml", then "build.vantle") of `workspace`, not
+/// interpolated; empty when none exists or the key is absent.
+std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key);
+
+/// The process environment plus PWD, PWD_URI, WORKSPACE (the workspace),
+/// VANTLE_VERSION and VANTLE_BIN_PLATFORM, which replace variables of the
+/// same name.
+constants::VarMap envForInterpolation(const fylo::Path& workspace);
+
+/// The workspace as a file URI: "file://", the path with every byte that a
+/// URI path does not allow written "%XX", and "/" at the end for an existing
+/// directory.
+std::string fileUri(const std::string& path);
+
+}  // namespace vantle::internal

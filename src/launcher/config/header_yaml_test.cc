@@ -1,0 +1,222 @@
+#include "launcher/config/header_yaml.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "testsupport/test_support.h"
+
+namespace vantle::internal {
+namespace {
+
+using testing::ScopedEnv;
+using testing::ScopedTempDir;
+using testing::writeFile;
+
+HeaderValue parsed(std::string_view text) {
+  auto r = parseYaml0(text);
+  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.failure().error);
+  return r.ok() ? r.value() : HeaderValue{};
+}
+
+HeaderFailure failed(std::string_view text) {
+  auto r = parseHeaderMap(text);
+  EXPECT_FALSE(r.ok()) << text;
+  return r.ok() ? HeaderFailure{} : r.failure();
+}
+
+TEST(ParseYaml0, ValuesAndPositions) {
+  const HeaderValue v = parsed("a: 1\nb: true");
+  EXPECT_EQ(v.toJson(), R"({"a":"1","b":"true"})");
+  EXPECT_EQ(v.index, 0);
+  EXPECT_EQ(v.entries[0].value.index, 3);
+  EXPECT_EQ(v.entries[1].value.index, 8);
+
+  const struct {
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"", "{}"},
+      {"# comment\n\n", "{}"},
+      {"---\n", "{}"},
+      {"null", "{}"},
+      {"k:\nt: ~\nq: 'null'", R"({"k":null,"t":"~","q":"null"})"},
+      {"vantle-opts: !append [a, b]", R"({"vantle-opts":{"$vantleAppend":["a","b"]}})"},
+      {"s: !append x\nm: !append {a: b}", R"({"s":"x","m":{"a":"b"}})"},
+      {"null: 1\n\"\": 2\n? [a]\n: 3",
+       R"({"null":"1","":"2","<sequence node (tag=tag:yaml.org,2002:seq) at index 16>":"3"})"},
+      {"a: &x [1, 2]\nb: *x", R"({"a":["1","2"],"b":["1","2"]})"},
+      {"a: 1\n---\nb: 2\n", R"({"a":"1"})"},
+      {"a: 1\na: 2", R"({"a":"1","a":"2"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.text).toJson(), c.json) << c.text;
+}
+
+TEST(ParseHeaderMap, RepeatedKeyKeepsLaterValueAndPairsAreRead) {
+  auto map = parseHeaderMap("a: 1\na: 2\n");
+  ASSERT_TRUE(map.ok());
+  EXPECT_EQ(map.value().at("a").str, "2");
+  auto pairs = parseHeaderMap("- [k, v]\n- [j, [1]]\n");
+  ASSERT_TRUE(pairs.ok());
+  EXPECT_EQ(pairs.value().at("k").str, "v");
+  EXPECT_EQ(pairs.value().at("j").toJson(), R"(["1"])");
+}
+
+TEST(ParseHeaderMap, Failures) {
+  ScopedTempDir dir;
+  ScopedEnv root("VANTLE_WORKSPACE_ROOT", dir.path());
+  const std::string p = dir.file("build header");
+  std::string laughs = "l0: &l0 [x, x]\n";
+  for (int i = 1; i <= 25; ++i) {
+    laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" +
+              std::to_string(i - 1) + ", *l" + std::to_string(i - 1) + "]\n";
+  }
+  std::string deep = "a: &a " + std::string(999, '[') + std::string(999, ']') + "\nb: [[*a]]\n";
+  const struct {
+    const char* what;
+    std::string text;
+    HeaderFailure expected;
+  } cases[] = {
+      {"top-level word",
+       "word",
+       {"Failed de-serializing config key $: expected map or sequence got string", p, 0}},
+      {"top-level tilde",
+       "  ~",
+       {"Failed de-serializing config key $: expected map or sequence got string", p, 2}},
+      {"pair of three",
+       "- [a, 1, 2]",
+       {"Failed de-serializing config key $[0]: expected 2 items in sequence, found 3", p, 2}},
+      {"syntax error", "a: [1", {"did not find expected ',' or ']'", p, 5}},
+      {"scanner error",
+       "a: b: c",
+       {p + " Failed de-serializing config key $ mapping values are not allowed in this context at "
+            "line 1, column 5",
+        std::nullopt, -1}},
+      {"alias cycle",
+       "a: &x [b, *x]",
+       {p + " Failed de-serializing config key $['a'][1] Alias cycle: the node at index 3 contains "
+            "itself",
+        std::nullopt, -1}},
+      {"exponential aliases",
+       laughs,
+       {p + " Failed de-serializing config key "
+            "$['l17'][1][1][1][0][1][0][0][0][0][1][0][1][0][0][0][0][0] Aliases expand the header "
+            "beyond 1000055 nodes",
+        std::nullopt, -1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failed(c.text), c.expected) << c.what << ": " << failed(c.text).error;
+  }
+  const HeaderFailure tooDeep = failed(deep);
+  EXPECT_NE(tooDeep.error.find("Nesting exceeds the limit of 1000 levels"), std::string::npos)
+      << tooDeep.error;
+}
+
+std::vector<std::string> strings(const std::string& header) {
+  return parseBuildHeaderValue<std::vector<std::string>>(
+      header, "vantle-opts", {"default"},
+      [](const HeaderValue& v) { return readOneOrMoreStrings(v).value; });
+}
+
+TEST(ParseBuildHeaderValue, OneOrMoreTexts) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* header;
+    V expected;
+  } cases[] = {
+      {"vantle-opts: -Dx=1", {"-Dx=1"}},
+      {"vantle-opts: [a, b]", {"a", "b"}},
+      {"vantle-opts:\n  - a\n  - ~\n  - null\n  -\n", {"a", "~"}},
+      {"vantle-opts: []", {}},
+      {"vantle-opts:", {}},
+      {"vantle-opts: null", {}},
+      {"other: 1", {"default"}},
+      {"", {"default"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strings(c.header), c.expected) << c.header;
+}
+
+TEST(ParseBuildHeaderValue, Failures) {
+  const struct {
+    const char* header;
+    const char* text;
+    const char* cause;
+  } cases[] = {
+      {"vantle-opts: !append [a]", "quarlo.core.TraceVisitor.TraceException: $",
+       "quarlo.core.Abort: expected string got dictionary"},
+      {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $[1]",
+       "quarlo.core.Abort: expected string got sequence"},
+      {"word",
+       "vantle.api.daemon.VantleException: Failed parsing build header: Failed "
+       "de-serializing config key $: expected map or sequence got string",
+       nullptr},
+      {"a: [1",
+       "vantle.api.daemon.VantleException: Failed parsing build header: did not find "
+       "expected ',' or ']'",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    try {
+      strings(c.header);
+      ADD_FAILURE() << c.header;
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.toString(), c.text) << c.header;
+      if (c.cause != nullptr) {
+        EXPECT_EQ(base::errorText(e.cause()), c.cause) << c.header;
+      }
+    }
+  }
+}
+
+TEST(ReadBooleanFromBuildHeader, ReadsFirstExistingFile) {
+  const std::vector<std::string> files = {"build.vantle.yaml", "build.vantle"};
+  const std::string key = "vantle-separate-bsp-output-dir";
+  const struct {
+    const char* yaml;  // nullptr: no build.vantle.yaml
+    const char* vantle;
+    bool expected;
+  } cases[] = {
+      {nullptr, nullptr, false},
+      {nullptr, "//| vantle-separate-bsp-output-dir: TRUE\n", true},
+      {nullptr, "//| vantle-separate-bsp-output-dir: False\n", false},
+      {nullptr, "//| vantle-separate-bsp-output-dir:\n", false},
+      {nullptr, "//| vantle-separate-bsp-output-dir: null\n", false},
+      {"other: 1\n", "//| vantle-separate-bsp-output-dir: true\n", false},
+      {"vantle-separate-bsp-output-dir: true\n", "//|bad\n", true},
+  };
+  for (const auto& c : cases) {
+    ScopedTempDir dir;
+    if (c.yaml != nullptr) writeFile(dir.file("build.vantle.yaml"), c.yaml);
+    if (c.vantle != nullptr) writeFile(dir.file("build.vantle"), c.vantle);
+    EXPECT_EQ(readBooleanFromBuildHeader(fylo::Path(dir.path()), key, files), c.expected)
+        << (c.yaml ? c.yaml : "") << (c.vantle ? c.vantle : "");
+  }
+  ScopedTempDir dir;
+  writeFile(dir.file("build.vantle"), "//| vantle-separate-bsp-output-dir: yes\n");
+  try {
+    readBooleanFromBuildHeader(fylo::Path(dir.path()), key, files);
+    ADD_FAILURE();
+  } catch (const quarlo::core::TraceException& e) {
+    EXPECT_EQ(e.jsonPath(), "$");
+    EXPECT_EQ(base::errorText(e.cause()),
+              "java.lang.IllegalArgumentException: For input string: \"yes\"");
+  }
+}
+
+TEST(EnvForInterpolation, AddsWorkspaceVariables) {
+  ScopedTempDir dir;
+  const std::string ws = dir.file("w s");
+  writeFile(ws + "x", "");  // a sibling, so that only the directory check differs
+  ASSERT_EQ(::mkdir(ws.c_str(), 0755), 0);
+  ScopedEnv workspace("WORKSPACE", "from env");
+  const constants::VarMap vars = envForInterpolation(fylo::Path(ws));
+  EXPECT_EQ(vars.at("PWD"), ws);
+  EXPECT_EQ(vars.at("WORKSPACE"), ws);
+  EXPECT_EQ(vars.at("PWD_URI"), "file://" + dir.path() + "/w%20s/");
+  EXPECT_EQ(vars.at("VANTLE_BIN_PLATFORM"), "1");
+  EXPECT_FALSE(vars.at("VANTLE_VERSION").empty());
+  EXPECT_EQ(fileUri(ws + "x"), "file://" + dir.path() + "/w%20sx");
+  EXPECT_EQ(fileUri("/a/é#?%[]"), "file:///a/%C3%A9%23%3F%25%5B%5D");
+}
+
+}  // namespace
+}  // namespace vantle::internal
