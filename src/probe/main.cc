@@ -27,6 +27,7 @@ constexpr Group kGroups[] = {
     {"interpolate", runInterpolate, "interpolate TEXT"},
     {"layout", runLayout, "layout regular|bsp"},
     {"shell-split", runShellSplit, "shell-split TEXT"},
+    {"cli", runCli, "cli WORD..."},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 

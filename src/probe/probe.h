@@ -34,6 +34,7 @@ int runHeader(const Args& args);
 int runInterpolate(const Args& args);
 int runLayout(const Args& args);
 int runShellSplit(const Args& args);
+int runCli(const Args& args);
 int runAnsi(const Args& args);
 
 }  // namespace vantle::probe
