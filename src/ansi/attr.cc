@@ -9,9 +9,7 @@ namespace tintra {
 
 namespace {
 
-std::size_t combineHash(std::size_t seed, std::size_t value) noexcept {
-  return seed * 31 + value;
-}
+std::size_t combineHash(std::size_t seed, std::size_t value) noexcept { return seed * 31 + value; }
 
 std::size_t maskHash(std::int64_t resetMask, std::int64_t applyMask) noexcept {
   return combineHash(std::hash<std::int64_t>()(resetMask), std::hash<std::int64_t>()(applyMask));
@@ -41,10 +39,14 @@ std::string EscapeAttr::toString() const { return *escape_ + name() + "\x1b[0m";
 
 AttrElement EscapeAttr::productElement(int index) const {
   switch (index) {
-    case 0: return *escape_;
-    case 1: return resetMask();
-    case 2: return applyMask();
-    default: badElement(index);
+    case 0:
+      return *escape_;
+    case 1:
+      return resetMask();
+    case 2:
+      return applyMask();
+    default:
+      badElement(index);
   }
 }
 
@@ -62,9 +64,12 @@ std::size_t ResetAttr::hashCode() const noexcept { return maskHash(resetMask(), 
 
 AttrElement ResetAttr::productElement(int index) const {
   switch (index) {
-    case 0: return resetMask();
-    case 1: return applyMask();
-    default: badElement(index);
+    case 0:
+      return resetMask();
+    case 1:
+      return applyMask();
+    default:
+      badElement(index);
   }
 }
 

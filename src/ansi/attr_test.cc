@@ -112,8 +112,8 @@ TEST(Attrs, Combining) {
 }
 
 TEST(Attrs, MultipleEqualityAndAssertion) {
-  auto members = std::make_shared<const std::vector<AttrPtr>>(
-      std::vector<AttrPtr>{Color().Red, Bold().On});
+  auto members =
+      std::make_shared<const std::vector<AttrPtr>>(std::vector<AttrPtr>{Color().Red, Bold().On});
   const Attrs::Multiple a(1, 2, members);
   const Attrs::Multiple sameList(1, 2, members);
   const Attrs::Multiple equalList(1, 2, std::make_shared<const std::vector<AttrPtr>>(*members));
@@ -121,8 +121,8 @@ TEST(Attrs, MultipleEqualityAndAssertion) {
   EXPECT_EQ(a.hashCode(), sameList.hashCode());
   EXPECT_FALSE(a == equalList);
   try {
-    Attrs::Multiple one(0, 0, std::make_shared<const std::vector<AttrPtr>>(
-                                  std::vector<AttrPtr>{Color().Red}));
+    Attrs::Multiple one(
+        0, 0, std::make_shared<const std::vector<AttrPtr>>(std::vector<AttrPtr>{Color().Red}));
     FAIL();
   } catch (const vantle::base::AssertionError& e) {
     EXPECT_EQ(e.toString(), "java.lang.AssertionError: assertion failed");
@@ -132,8 +132,8 @@ TEST(Attrs, MultipleEqualityAndAssertion) {
 TEST(Attrs, EmitAnsiCodes) {
   const std::int64_t red = mask(Color().Red);
   const std::int64_t bold = mask(Bold().On);
-  const std::int64_t all = red | mask(Back().Blue) | bold | mask(Underlined().On) |
-                           mask(Reversed().On);
+  const std::int64_t all =
+      red | mask(Back().Blue) | bold | mask(Underlined().On) | mask(Reversed().On);
   const struct {
     const char* what;
     std::int64_t from;
@@ -148,8 +148,7 @@ TEST(Attrs, EmitAnsiCodes) {
       {"red to plain", red, 0, "\x1b[39m"},
       {"plain to all, in category order", 0, all, "\x1b[31m\x1b[44m\x1b[1m\x1b[4m\x1b[7m"},
       {"all to plain", all, 0, "\x1b[0m"},
-      {"losing bold re-emits the rest", all, all & ~bold,
-       "\x1b[0m\x1b[31m\x1b[44m\x1b[4m\x1b[7m"},
+      {"losing bold re-emits the rest", all, all & ~bold, "\x1b[0m\x1b[31m\x1b[44m\x1b[4m\x1b[7m"},
       {"reversed off", mask(Reversed().On) | red, red, "\x1b[27m"},
       {"palette", 0, mask(Back().Full[0]), "\x1b[48;5;0m"},
       {"true colour", red, Color().True(0xFF8000)->applyMask(), "\x1b[38;2;255;128;0m"},

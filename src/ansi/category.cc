@@ -103,8 +103,8 @@ ColorCategory::ColorCategory(std::string name, int offset, int colorCode)
       LightCyan(named(15, "LightCyan")),
       White(named(16, "White")),
       Full(makeFull()) {
-  std::vector<AttrPtr> all = {Reset,    Black,     Red,        Green,       Yellow,    Blue,
-                              Magenta,  Cyan,      LightGray,  DarkGray,    LightRed,  LightGreen,
+  std::vector<AttrPtr> all = {Reset,       Black,     Red,          Green,     Yellow,   Blue,
+                              Magenta,     Cyan,      LightGray,    DarkGray,  LightRed, LightGreen,
                               LightYellow, LightBlue, LightMagenta, LightCyan, White};
   all.insert(all.end(), Full.begin(), Full.end());
   setAll(std::move(all));
@@ -121,9 +121,9 @@ std::vector<AttrPtr> ColorCategory::makeFull() const {
   std::vector<AttrPtr> full;
   full.reserve(256);
   for (int n = 0; n < 256; ++n) {
-    full.push_back(makeAttr(std::string(1, kEsc) + "[" + std::to_string(colorCode_) + ";5;" +
-                                std::to_string(n) + "m",
-                            17 + n, "Full(" + std::to_string(n) + ")"));
+    full.push_back(makeAttr(
+        std::string(1, kEsc) + "[" + std::to_string(colorCode_) + ";5;" + std::to_string(n) + "m",
+        17 + n, "Full(" + std::to_string(n) + ")"));
   }
   return full;
 }
@@ -149,9 +149,9 @@ AttrPtr ColorCategory::True(int index) const {
   const int r = index >> 16;
   const int g = (index & 0xFF00) >> 8;
   const int b = index & 0xFF;
-  return makeAttr(trueRgbEscape(r, g, b), 273 + static_cast<std::int64_t>(index),
-                  "True(" + std::to_string(r) + "," + std::to_string(g) + "," +
-                      std::to_string(b) + ")");
+  return makeAttr(
+      trueRgbEscape(r, g, b), 273 + static_cast<std::int64_t>(index),
+      "True(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")");
 }
 
 int ColorCategory::trueIndex(int r, int g, int b) {
@@ -162,8 +162,8 @@ int ColorCategory::trueIndex(int r, int g, int b) {
 }
 
 std::string ColorCategory::trueRgbEscape(int r, int g, int b) const {
-  return std::string(1, kEsc) + "[" + std::to_string(colorCode_) + ";2;" + std::to_string(r) +
-         ";" + std::to_string(g) + ";" + std::to_string(b) + "m";
+  return std::string(1, kEsc) + "[" + std::to_string(colorCode_) + ";2;" + std::to_string(r) + ";" +
+         std::to_string(g) + ";" + std::to_string(b) + "m";
 }
 
 const BoldCategory& Bold() {

@@ -49,9 +49,7 @@ class Category {
   /// Sets `all` and fills the lookup table from it.
   void setAll(std::vector<AttrPtr> all);
   /// The table index of a masked state.
-  int indexOf(std::int64_t masked) const noexcept {
-    return static_cast<int>(masked >> offset_);
-  }
+  int indexOf(std::int64_t masked) const noexcept { return static_cast<int>(masked >> offset_); }
   /// The table entry at `index`, or null outside the table.
   AttrPtr tableEntry(int index) const;
 

@@ -31,7 +31,8 @@ void forEachUnit(std::string_view text, F f) {
 }  // namespace
 
 Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors) {
-  auto text = std::make_shared<const std::string>(units::canonical(chars));
+  const std::optional<std::string> repaired = units::repair(chars);
+  auto text = std::make_shared<const std::string>(units::canonical(repaired ? *repaired : chars));
   if (vantle::base::utf16Length(*text) != colors.size()) {
     throw vantle::base::IllegalArgumentException("requirement failed");
   }
@@ -39,8 +40,7 @@ Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors
              std::make_shared<const std::vector<std::int64_t>>(colors.begin(), colors.end()));
 }
 
-void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start,
-                      int end) {
+void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start, int end) {
   if (end < start) {
     requirementFailed("end:" + std::to_string(end) + " must be greater than start:" +
                       std::to_string(start) + " in tintraStr#overlay call");
@@ -49,8 +49,8 @@ void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int
     requirementFailed("start:" + std::to_string(start) + " must be greater than or equal to 0");
   }
   if (static_cast<std::size_t>(end) > colors.size()) {
-    requirementFailed("end:" + std::to_string(end) + " must be less than or equal to length:" +
-                      std::to_string(colors.size()));
+    requirementFailed("end:" + std::to_string(end) +
+                      " must be less than or equal to length:" + std::to_string(colors.size()));
   }
   for (int i = start; i < end; ++i) {
     auto& s = colors[static_cast<std::size_t>(i)];
@@ -81,7 +81,7 @@ Str Str::substring(int start, int end) const {
   auto text = std::make_shared<const std::string>(
       units::slice(*chars_, static_cast<std::size_t>(start), static_cast<std::size_t>(end)));
   auto colors = std::make_shared<const std::vector<std::int64_t>>(colors_->begin() + start,
-                                                                   colors_->begin() + end);
+                                                                  colors_->begin() + end);
   return Str(std::move(text), std::move(colors));
 }
 

@@ -40,13 +40,14 @@ class Str {
  public:
   /// Parses text with ANSI escapes: known escapes are removed and recorded in
   /// the states of the characters after them; an escape character (ESC or
-  /// CSI) that starts no known escape is handled by `mode`. Never fails.
+  /// CSI) that starts no known escape is handled by `mode`. Malformed UTF-8
+  /// is read as U+FFFD, one per maximal ill-formed sequence. Never fails.
   static Str apply(std::string_view text, ErrorMode mode);
   /// `apply` with `ErrorMode::Sanitize`: plain text standing in for styled.
   static Str implicitApply(std::string_view text) { return apply(text, ErrorMode::Sanitize); }
-  /// The characters (UTF-8/WTF-8 text) with one state per UTF-16 code unit;
-  /// both are copied. Fails with `IllegalArgumentException` "requirement
-  /// failed" when the counts differ.
+  /// The characters (UTF-8/WTF-8 text, malformed sequences read as U+FFFD)
+  /// with one state per UTF-16 code unit; both are copied. Fails with `IllegalArgumentException`
+  /// "requirement failed" when the counts differ.
   static Str fromArrays(std::string_view chars, std::span<const std::int64_t> colors);
 
   /// A copy of the characters, as UTF-8 (WTF-8) text without escapes.
@@ -83,7 +84,8 @@ class Str {
   std::int32_t hashCode() const noexcept;
 
  private:
-  Str(std::shared_ptr<const std::string> chars, std::shared_ptr<const std::vector<std::int64_t>> colors)
+  Str(std::shared_ptr<const std::string> chars,
+      std::shared_ptr<const std::vector<std::int64_t>> colors)
       : chars_(std::move(chars)), colors_(std::move(colors)) {}
   static void overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start,
                           int end);

@@ -32,8 +32,7 @@ TEST(StrFixture, RealColouredOutput) {
        "[01;32mrun.sh\n"},
       // The parameterless reset ESC "[m" is no known escape either, so each
       // colour lasts until the next one.
-      {"grep_simple.txt",
-       "notes.txt[m:[m1[m:[malpha[m beta\nnotes.txt[m:[m2[m:[mgamma alpha[m\n",
+      {"grep_simple.txt", "notes.txt[m:[m1[m:[malpha[m beta\nnotes.txt[m:[m2[m:[mgamma alpha[m\n",
        "\x1b[35mnotes.txt[m\x1b[36m:[m\x1b[32m1[m\x1b[36m:[m\x1b[31malpha[m beta\n"
        "\x1b[35mnotes.txt[m\x1b[36m:[m\x1b[32m2[m\x1b[36m:[mgamma \x1b[31malpha[m\n"
        "\x1b[39m"},

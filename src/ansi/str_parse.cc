@@ -70,13 +70,18 @@ std::size_t applyEscape(std::string_view text, std::size_t i, std::int64_t& stat
 
 std::string toString(ErrorMode mode) {
   switch (mode) {
-    case ErrorMode::Sanitize: return "Sanitize";
+    case ErrorMode::Sanitize:
+      return "Sanitize";
   }
   return "Sanitize";
 }
 
-Str Str::apply(std::string_view text, ErrorMode mode) {
+Str Str::apply(std::string_view input, ErrorMode mode) {
   (void)mode;  // Sanitize is the only mode: unknown escapes lose their ESC.
+  // Malformed bytes become U+FFFD first, so that every character is one
+  // well-formed sequence and the states stay one per UTF-16 unit.
+  const std::optional<std::string> repaired = units::repair(input);
+  const std::string_view text = repaired ? std::string_view(*repaired) : input;
   auto chars = std::make_shared<std::string>();
   auto colors = std::make_shared<std::vector<std::int64_t>>();
   chars->reserve(text.size());

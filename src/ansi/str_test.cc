@@ -34,19 +34,34 @@ TEST(Str, Parse) {
       {"colour and its reset", "\x1b[31mab\x1b[39mc", "abc", {kRed, kRed, 0}},
       {"colour left open", "\x1b[31mab", "ab", {kRed, kRed}},
       {"a change after the last character is lost", "a\x1b[31m", "a", {0}},
-      {"several escapes in a row", "\x1b[31m\x1b[1m\x1b[4mx", "x",
+      {"several escapes in a row",
+       "\x1b[31m\x1b[1m\x1b[4mx",
+       "x",
        {st({Color().Red, Bold().On, Underlined().On})}},
       {"a later colour replaces an earlier one", "\x1b[31m\x1b[32mx", "x", {kGreen}},
       {"full reset", "\x1b[44ma\x1b[0mb", "ab", {st({Back().Blue}), 0}},
       {"palette", "\x1b[38;5;196mx", "x", {st({Color().Full[196]})}},
       {"true colour", "\x1b[38;2;255;128;0mx", "x", {kOrange}},
       {"true background", "\x1b[48;2;255;128;0mx", "x", {kOrangeBack}},
-      {"true colour over a named one", "\x1b[31m\x1b[1m\x1b[38;2;255;128;0mx", "x",
+      {"true colour over a named one",
+       "\x1b[31m\x1b[1m\x1b[38;2;255;128;0mx",
+       "x",
        {kOrange | kBold}},
-      {"two-byte and four-byte characters", "\x1b[32m\xC3\xA9\xF0\x9F\x98\x80\x1b[39mx",
-       "\xC3\xA9\xF0\x9F\x98\x80x", {kGreen, kGreen, kGreen, 0}},
-      {"the halves of a pair around an escape join", "\xED\xA0\xBD\x1b[31m\xED\xB8\x80",
-       "\xF0\x9F\x98\x80", {0, kRed}},
+      {"two-byte and four-byte characters",
+       "\x1b[32m\xC3\xA9\xF0\x9F\x98\x80\x1b[39mx",
+       "\xC3\xA9\xF0\x9F\x98\x80x",
+       {kGreen, kGreen, kGreen, 0}},
+      {"the halves of a pair around an escape join",
+       "\xED\xA0\xBD\x1b[31m\xED\xB8\x80",
+       "\xF0\x9F\x98\x80",
+       {0, kRed}},
+      {"a lone surrogate is kept", "\xED\xA0\x80x", "\xED\xA0\x80x", {0, 0}},
+      {"a malformed lead before a CSI", "\xED\u009Ba", "\uFFFDa", {0, 0}},
+      {"a stray byte reads as U+FFFD", "a\x80z", "a\uFFFDz", {0, 0, 0}},
+      {"an escape inside a sequence leaves its bytes malformed",
+       "\xE2\x1b[31m\x82\xAC",
+       "\uFFFD\uFFFD\uFFFD",
+       {0, kRed, kRed}},
   };
   for (const auto& c : cases) {
     const Str s = Str::apply(c.input, ErrorMode::Sanitize);
@@ -75,8 +90,8 @@ TEST(Str, ParseMalformedEscapes) {
       {"lone escape at the end", "x\x1b", "x", 0},
       {"escape without bracket", "\x1bx", "x", 0},
       {"escape before an escape", "\x1b\x1b[32mx", "x", kGreen},
-      {"CSI character", "\xC2\x9B" "31m", "31m", 0},
-      {"CSI between letters", "a\xC2\x9B" "b", "ab", 0},
+      {"CSI character", "\u009B31m", "31m", 0},
+      {"CSI between letters", "a\u009Bb", "ab", 0},
       {"component above 255", "\x1b[38;2;256;0;0mx", "[38;2;256;0;0mx", 0},
       {"two components", "\x1b[38;2;1;2mx", "[38;2;1;2mx", 0},
       {"four digits", "\x1b[38;2;0001;0;0mx", "[38;2;0001;0;0mx", 0},
@@ -154,6 +169,8 @@ TEST(Str, FromArrays) {
       EXPECT_EQ(e.toString(), "java.lang.IllegalArgumentException: requirement failed");
     }
   }
+  // Malformed bytes read as U+FFFD, one state each.
+  EXPECT_EQ(Str::fromArrays("\xE2\x82", States{kRed}).getChars(), "\xEF\xBF\xBD");
   // A lone high and a lone low surrogate given side by side are one pair.
   EXPECT_EQ(Str::fromArrays("\xED\xA0\xBD\xED\xB8\x80", States{0, 0}).getChars(),
             "\xF0\x9F\x98\x80");
@@ -168,8 +185,7 @@ TEST(Str, Overlay) {
   EXPECT_EQ(abcd.overlay(*Color().Red, 2, 2), abcd);
   EXPECT_EQ(abcd.overlay(*Color().Red, 4, 4), abcd);
 
-  const Overlay layers[] = {
-      {Bold().On, 0, 4}, {Color().Red, 1, 2}, {Attr::Reset(), 3, 4}};
+  const Overlay layers[] = {{Bold().On, 0, 4}, {Color().Red, 1, 2}, {Attr::Reset(), 3, 4}};
   EXPECT_EQ(abcd.overlayAll(layers).getColors(), (States{kBold, kBold | kRed, kBold, 0}));
 
   const AttrsPtr boldRed = Attrs::apply({Bold().On, Color().Red});
@@ -177,8 +193,7 @@ TEST(Str, Overlay) {
   EXPECT_EQ(Color().Red->apply(abcd).getColors(), States(4, kRed));
 
   const Str green = Str::implicitApply("\x1b[32mabc");
-  EXPECT_EQ(green.overlay(*Bold().On, 0, 1).render(),
-            "\x1b[32m\x1b[1ma\x1b[0m\x1b[32mbc\x1b[39m");
+  EXPECT_EQ(green.overlay(*Bold().On, 0, 1).render(), "\x1b[32m\x1b[1ma\x1b[0m\x1b[32mbc\x1b[39m");
   EXPECT_EQ(green.overlay(*Color().Reset, 1, 3).render(), "\x1b[32ma\x1b[39mbc");
 }
 
@@ -220,11 +235,11 @@ TEST(Str, SubstringAndConcatenation) {
     std::string chars;
     States states;
   } cases[] = {
-      {0, 4, "a\xF0\x9F\x98\x80" "b", {kRed, kRed, kRed, 0}},
+      {0, 4, "a\U0001F600b", {kRed, kRed, kRed, 0}},
       {0, 1, "a", {kRed}},
       {1, 3, "\xF0\x9F\x98\x80", {kRed, kRed}},
       {0, 2, "a\xED\xA0\xBD", {kRed, kRed}},
-      {2, 4, "\xED\xB8\x80" "b", {kRed, 0}},
+      {2, 4, std::string("\xED\xB8\x80") + "b", {kRed, 0}},
       {2, 2, "", {}},
   };
   for (const auto& c : cases) {

@@ -17,9 +17,10 @@ TEST(TPrint, RecolorKeepsOnlyPlainGreen) {
     std::string stored;
     std::string rendered;
   } cases[] = {
-      {"type names green, punctuation plain",
-       "\x1b[32mFoo\x1b[39m[\x1b[32mBar\x1b[39m]", "\x1b[32mFoo\x1b[39m[\x1b[32mBar\x1b[39m]"},
-      {"red and bold parts become plain", "\x1b[31mA\x1b[1mB\x1b[0m\x1b[32mC", "AB\x1b[32mC\x1b[39m"},
+      {"type names green, punctuation plain", "\x1b[32mFoo\x1b[39m[\x1b[32mBar\x1b[39m]",
+       "\x1b[32mFoo\x1b[39m[\x1b[32mBar\x1b[39m]"},
+      {"red and bold parts become plain", "\x1b[31mA\x1b[1mB\x1b[0m\x1b[32mC",
+       "AB\x1b[32mC\x1b[39m"},
       {"green with more styling becomes plain", "\x1b[32m\x1b[4mU\x1b[24m\x1b[44mV\x1b[49mW",
        "UV\x1b[32mW\x1b[39m"},
       {"plain stays plain", "Int", "Int"},
@@ -32,15 +33,15 @@ TEST(TPrint, RecolorKeepsOnlyPlainGreen) {
     EXPECT_EQ(first.getChars(), stored.getChars()) << c.what;
     EXPECT_EQ(print->render(TPrintColors::Colors::Colored()), first) << c.what;
     EXPECT_EQ(print->render(TPrintColors(tintra::Color().Blue)).getColors().size(),
-              stored.getColors().size()) << c.what;
+              stored.getColors().size())
+        << c.what;
     for (std::int64_t s : first.getColors()) EXPECT_TRUE(s == 0 || s == green) << c.what;
   }
 }
 
 TEST(TPrint, OtherSettings) {
   const auto print = TPrint::recolor(Str::implicitApply("\x1b[32mFoo\x1b[39m[Int]"));
-  EXPECT_EQ(print->render(TPrintColors(tintra::Color().Blue)).render(),
-            "\x1b[34mFoo\x1b[39m[Int]");
+  EXPECT_EQ(print->render(TPrintColors(tintra::Color().Blue)).render(), "\x1b[34mFoo\x1b[39m[Int]");
   // A setting whose colour changes nothing gives plain text.
   EXPECT_EQ(print->render(TPrintColors(tintra::Color().Reset)).render(), "Foo[Int]");
   EXPECT_EQ(print->render(TPrintColors(tintra::Attrs::apply({}))).render(), "Foo[Int]");

@@ -41,8 +41,7 @@ class Trie {
       if (node->value) return Match{p - start, &*node->value};
       if (p >= text.size()) return std::nullopt;
       const auto c = static_cast<unsigned char>(text[p]);
-      if (node->children.empty() || c < node->lowest ||
-          c >= node->lowest + node->children.size()) {
+      if (node->children.empty() || c < node->lowest || c >= node->lowest + node->children.size()) {
         return std::nullopt;
       }
       node = node->children[c - node->lowest].get();
@@ -68,7 +67,8 @@ class Trie {
     bool anyEmpty = false;
     for (const Entry& e : entries) anyEmpty = anyEmpty || e.key.empty();
     if (anyEmpty) {
-      if (entries.size() != 1) throw vantle::base::NotImplementedError("an implementation is missing");
+      if (entries.size() != 1)
+        throw vantle::base::NotImplementedError("an implementation is missing");
       node->value = *entries.front().value;
       return node;
     }
@@ -85,7 +85,8 @@ class Trie {
     for (unsigned c = lowest; c <= highest; ++c) {
       std::vector<Entry> rest;
       for (const Entry& e : entries) {
-        if (static_cast<unsigned char>(e.key.front()) == c) rest.push_back({e.key.substr(1), e.value});
+        if (static_cast<unsigned char>(e.key.front()) == c)
+          rest.push_back({e.key.substr(1), e.value});
       }
       if (!rest.empty()) node->children[c - lowest] = build(rest);
     }

@@ -12,7 +12,38 @@ bool startsWithLoneLow(std::string_view piece) {
          static_cast<unsigned char>(piece[1]) <= 0xBF;
 }
 
+// Whether a lone surrogate in its 3-byte form starts at byte `i`.
+bool surrogateAt(std::string_view text, std::size_t i) {
+  return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xED &&
+         (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0 &&
+         (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
+}
+
 }  // namespace
+
+std::optional<std::string> repair(std::string_view text) {
+  // The strict check refuses surrogates, so the text is checked and decoded
+  // in the segments between them.
+  std::string out;
+  bool changed = false;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool atSurrogate = i < text.size() && surrogateAt(text, i);
+    if (!atSurrogate && i < text.size()) continue;
+    const std::string_view segment = text.substr(from, i - from);
+    if (vantle::base::findMalformedUtf8(segment)) {
+      out += vantle::base::decodeUtf8Lossy(segment);
+      changed = true;
+    } else {
+      out += segment;
+    }
+    if (atSurrogate) out += text.substr(i, 3);
+    from = i + 3;
+    i += 2;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
 
 void appendJoined(std::string& out, std::string_view piece) {
   if (!startsWithLoneLow(piece)) {

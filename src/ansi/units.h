@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tintra::units {
+
+/// The text with every malformed UTF-8 sequence replaced by U+FFFD as the
+/// lossy decoding of `base/text.h` does, lone surrogates in their 3-byte
+/// form kept; nothing when the text is already well-formed WTF-8.
+std::optional<std::string> repair(std::string_view text);
 
 /// Appends `piece`; a lone low surrogate at its start joins a lone high
 /// surrogate at the end of `out` into one supplementary character.

@@ -99,6 +99,9 @@ VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalSta
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");
 VANTLE_ERROR_KIND(NoSuchElementException, RuntimeException, "java.util.NoSuchElementException");
+/// A collection changed under an iteration in progress.
+VANTLE_ERROR_KIND(ConcurrentModificationException, RuntimeException,
+                  "java.util.ConcurrentModificationException");
 VANTLE_ERROR_KIND(UnsupportedOperationException, RuntimeException,
                   "java.lang.UnsupportedOperationException");
 /// An unmatched case: a value that no branch of a closed choice handles.

@@ -10,9 +10,14 @@
 
 #include "base/scoped_setting.h"
 #include "fsproc/checker.h"
+#include "fsproc/generator.h"
 #include "fsproc/path.h"
 
 namespace fylo {
+
+/// The push-style sequences that file lines and walks are delivered as.
+template <typename T>
+using Generator = strevo::Generator<T>;
 
 /// The root of the working directory: "/".
 const Path& root();

@@ -22,8 +22,11 @@ constexpr Group kGroups[] = {
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},
-    {"header", runHeader, "header DIR KEY"},
+    {"fs", runFs, "fs walk DIR | fs read FILE | fs lines FILE"},
+    {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
+    {"layout", runLayout, "layout regular|bsp"},
+    {"shell-split", runShellSplit, "shell-split TEXT"},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 

@@ -29,8 +29,11 @@ std::string readStdin();
 int runText(const Args& args);
 int runJson(const Args& args);
 int runPath(const Args& args);
+int runFs(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
+int runLayout(const Args& args);
+int runShellSplit(const Args& args);
 int runAnsi(const Args& args);
 
 }  // namespace vantle::probe

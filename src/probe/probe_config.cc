@@ -1,11 +1,18 @@
-// vantle-probe header, interpolate: the launcher's configuration layer.
+// vantle-probe header, interpolate, layout, shell-split: the launcher's
+// configuration layer.
 #include <unistd.h>
 
 #include <climits>
 
+extern char** environ;
+
 #include "base/error.h"
+#include "fsproc/package.h"
+#include "fsproc/path.h"
 #include "launcher/config/header_yaml.h"
 #include "launcher/config/interpolate.h"
+#include "launcher/config/output_layout.h"
+#include "launcher/config/shell_args.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -37,12 +44,23 @@ int printFailure(const std::exception& e) {
   return 1;
 }
 
+constants::VarMap processEnv() {
+  constants::VarMap env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return env;
+}
+
 }  // namespace
 
 int runHeader(const Args& args) {
   if (args.size() != 2) throw UsageError{"expected: DIR KEY"};
   try {
-    for (const std::string& value : internal::readHeaderStrings(absolute(args[0]), args[1])) {
+    for (const std::string& value :
+         internal::readHeaderStrings(fylo::Path(absolute(args[0])), args[1])) {
       line(value);
     }
   } catch (const base::Error& e) {
@@ -53,7 +71,45 @@ int runHeader(const Args& args) {
 
 int runInterpolate(const Args& args) {
   if (args.size() != 1) throw UsageError{"expected: TEXT"};
-  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(absolute("."))));
+  line(constants::interpolateEnvVars(args[0], internal::envForInterpolation(fylo::pwd())));
+  return 0;
+}
+
+}  // namespace vantle::probe
+
+namespace vantle::probe {
+
+// Prints "outDir=", "regularOutDir=" and each variable that the layout adds
+// to the process environment, as NAME=VALUE, for the working directory.
+int runLayout(const Args& args) {
+  if (args.size() != 1 || (args[0] != "regular" && args[0] != "bsp")) {
+    throw UsageError{"expected: regular | bsp"};
+  }
+  using Layout = internal::OutputDirectoryLayout;
+  const auto mode =
+      args[0] == "bsp" ? constants::OutFolderMode::BSP : constants::OutFolderMode::REGULAR;
+  const constants::VarMap env = processEnv();
+  try {
+    const Layout::Resolved r = Layout::resolve(mode, fylo::pwd(), env);
+    line("outDir=" + r.outDir);
+    line("regularOutDir=" + r.regularOutDir);
+    for (const auto& [name, value] : r.effectiveEnv) {
+      if (env.count(name) == 0) line(name + "=" + value);
+    }
+  } catch (const base::Error& e) {
+    return printFailure(e);
+  }
+  return 0;
+}
+
+}  // namespace vantle::probe
+
+namespace vantle::probe {
+
+// One word per line, or the error's text form.
+int runShellSplit(const Args& args) {
+  if (args.size() != 1) throw UsageError{"expected: TEXT"};
+  for (const std::string& word : api::internal::ParseArgs::parseShellArgs(args[0])) line(word);
   return 0;
 }
 

@@ -37,20 +37,6 @@ std::string readText(const std::string& path) {
   }
 }
 
-// Lines split at "\n", "\r\n" or "\r"; a final line end adds no empty line.
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
 }  // namespace
 
 std::string formatError(const std::string& fileName, long line, long column,
@@ -71,7 +57,7 @@ std::string readBuildHeader(const std::string& path, const std::string& fileName
   const std::string last = lastElement(path);
   if (endsWith(last, ".yaml")) return readText(path);
 
-  const std::vector<std::string> lines = splitLines(readText(path));
+  const std::vector<std::string> lines = internal::splitLines(readText(path));
   const std::size_t startPos = !lines.empty() && startsWith(lines[0], "#!") ? 1 : 0;
   bool stillInHeader = true;
   std::string header;
@@ -83,9 +69,9 @@ std::string readBuildHeader(const std::string& path, const std::string& fileName
       continue;
     }
     if (!startsWith(last, "build.")) {
-      throwBuildHeaderError(fileName, pos, line,
-                            "YAML header can only be defined in the `build.vantle` file, not `" +
-                                fileName + "`");
+      throwBuildHeaderError(
+          fileName, pos, line,
+          "YAML header can only be defined in the `build.vantle` file, not `" + fileName + "`");
     }
     if (!stillInHeader) {
       throwBuildHeaderError(fileName, pos, line,

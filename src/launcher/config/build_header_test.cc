@@ -107,7 +107,8 @@ TEST(ReadBuildHeader, UnreadableFileIsRuntimeErrorWithCause) {
     std::string text;
   } cases[] = {
       {"missing", "build.vantle", nullptr,
-       "java.lang.RuntimeException: java.nio.file.NoSuchFileException: " + dir.file("build.vantle")},
+       "java.lang.RuntimeException: java.nio.file.NoSuchFileException: " +
+           dir.file("build.vantle")},
       {"not UTF-8", "build.vantle", "//| a: \xFF\n",
        "java.lang.RuntimeException: java.nio.charset.MalformedInputException: Input length = 1"},
       {"yaml not UTF-8", "build.vantle.yaml", "a: \xC3",

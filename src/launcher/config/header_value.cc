@@ -10,11 +10,21 @@ void appendJsonString(std::string& out, const std::string& s) {
   out += '"';
   for (const char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -90,10 +100,14 @@ bool operator==(const HeaderValue& a, const HeaderValue& b) {
 
 const char* HeaderValue::kindText() const {
   switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Str: return "string";
-    case Kind::Arr: return "sequence";
-    case Kind::Obj: return "dictionary";
+    case Kind::Null:
+      return "null";
+    case Kind::Str:
+      return "string";
+    case Kind::Arr:
+      return "sequence";
+    case Kind::Obj:
+      return "dictionary";
   }
   return "value";
 }

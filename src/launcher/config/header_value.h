@@ -17,7 +17,7 @@ struct HeaderValue {
   Kind kind = Kind::Null;
   std::string str;
   std::vector<HeaderValue> items;  // an array's elements
-  std::vector<Entry> entries;  // an object's, in order
+  std::vector<Entry> entries;      // an object's, in order
   std::int64_t index = 0;
 
   static HeaderValue null(std::int64_t at);

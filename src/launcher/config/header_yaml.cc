@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "fsproc/package.h"
 #include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
 #include "launcher/config/file_text.h"
@@ -61,12 +62,11 @@ class Walker {
                         path};
     }
     if (!onPath_.insert(&n).second) {
-      throw WalkFailure{"Alias cycle: the node at index " + std::to_string(n.index) +
-                            " contains itself",
-                        path};
+      throw WalkFailure{
+          "Alias cycle: the node at index " + std::to_string(n.index) + " contains itself", path};
     }
-    HeaderValue out = n.kind == NodeKind::Mapping ? mapping(n, path, depth)
-                                                  : sequenceOrAppend(n, path, depth);
+    HeaderValue out =
+        n.kind == NodeKind::Mapping ? mapping(n, path, depth) : sequenceOrAppend(n, path, depth);
     onPath_.erase(&n);
     return out;
   }
@@ -106,9 +106,9 @@ class Walker {
 };
 
 HeaderFailure otherFailure(const std::string& jsonPath, const std::string& message) {
-  return HeaderFailure{headerName() + " Failed de-serializing config key " + jsonPath + " " +
-                           message,
-                       std::nullopt, -1};
+  return HeaderFailure{
+      headerName().toString() + " Failed de-serializing config key " + jsonPath + " " + message,
+      std::nullopt, -1};
 }
 
 // The [key, value] pairs form of the top level.
@@ -134,22 +134,14 @@ HeaderMap pairsToMap(const HeaderValue& root) {
   return map;
 }
 
-std::string workspaceRoot() {
-  const char* env = std::getenv("VANTLE_WORKSPACE_ROOT");
-  char buf[PATH_MAX];
-  const std::string cwd = getcwd(buf, sizeof buf) != nullptr ? buf : "/";
-  if (env == nullptr) return cwd;
-  const std::string root = env;
-  if (!root.empty() && root[0] == '/') return root;
-  return root.empty() ? cwd : cwd + "/" + root;
-}
-
-// The path of the first of the candidate files that exists, or nothing.
+// The platform path and name of the first of the candidate files that
+// exists, or nothing.
 std::optional<std::pair<std::string, std::string>> firstExisting(
-    const std::string& workspace, const std::vector<std::string>& fileNames) {
+    const fylo::Path& workspace, const std::vector<std::string>& fileNames) {
   for (const std::string& name : fileNames) {
-    const std::string path = workspace == "/" ? "/" + name : workspace + "/" + name;
-    if (pathExists(path)) return std::make_pair(path, name);
+    const fylo::Path path = workspace / name;
+    const std::string platform = path.toNIO().text();
+    if (pathExists(platform)) return std::make_pair(platform, path.last());
   }
   return std::nullopt;
 }
@@ -169,9 +161,10 @@ bool equalsIgnoreCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-std::string headerName() {
-  const std::string root = workspaceRoot();
-  return root == "/" ? "/build header" : root + "/build header";
+fylo::Path headerName() {
+  const char* env = std::getenv("VANTLE_WORKSPACE_ROOT");
+  const fylo::Path root = env != nullptr ? fylo::Path(env, fylo::pwd()) : fylo::pwd();
+  return root / "build header";
 }
 
 base::Result<HeaderValue, HeaderFailure> parseYaml0(std::string_view headerText) {
@@ -179,7 +172,7 @@ base::Result<HeaderValue, HeaderFailure> parseYaml0(std::string_view headerText)
   if (!composed.ok()) {
     const yaml::ComposeError& e = composed.failure();
     if (e.kind == yaml::ComposeError::Kind::Parser) {
-      return HeaderFailure{e.message, headerName(), e.index};
+      return HeaderFailure{e.message, headerName().toString(), e.index};
     }
     return otherFailure("$", e.message);
   }
@@ -213,7 +206,7 @@ base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerTex
     }
   } catch (const Refusal& r) {
     return HeaderFailure{"Failed de-serializing config key " + r.path + ": " + r.message,
-                         headerName(), r.index};
+                         headerName().toString(), r.index};
   }
 }
 
@@ -257,17 +250,16 @@ std::optional<bool> readBoolean(const HeaderValue& value) {
   }
 }
 
-bool readBooleanFromBuildHeader(const std::string& workspace, const std::string& key,
+bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& key,
                                 const std::vector<std::string>& fileNames) {
   const auto file = firstExisting(workspace, fileNames);
   if (!file) return false;
   const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue<bool>(header, key, false, [](const HeaderValue& v) {
-    return readBoolean(v).value_or(false);
-  });
+  return parseBuildHeaderValue<bool>(
+      header, key, false, [](const HeaderValue& v) { return readBoolean(v).value_or(false); });
 }
 
-std::vector<std::string> readHeaderStrings(const std::string& workspace, const std::string& key) {
+std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key) {
   const auto file = firstExisting(workspace, rootBuildFiles());
   if (!file) return {};
   const std::string header = constants::readBuildHeader(file->first, file->second);
@@ -295,7 +287,8 @@ std::string fileUri(const std::string& path) {
   return out;
 }
 
-constants::VarMap envForInterpolation(const std::string& workspace) {
+constants::VarMap envForInterpolation(const fylo::Path& workspacePath) {
+  const std::string workspace = workspacePath.toString();
   constants::VarMap vars;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string entry = *e;

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "daemonapi/vantle_exception.h"
+#include "fsproc/path.h"
 #include "launcher/config/header_value.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/read_errors.h"
@@ -37,8 +38,10 @@ struct HeaderFailure {
   friend bool operator==(const HeaderFailure&, const HeaderFailure&) = default;
 };
 
-/// The header's name in failures: "build header" under the workspace root.
-std::string headerName();
+/// The header's name in failures: "build header" under the workspace root
+/// (VANTLE_WORKSPACE_ROOT resolved against the working directory, else the
+/// working directory).
+fylo::Path headerName();
 
 /// The header text as a value tree. An empty header, a header of comments, or
 /// a null root gives an empty object. Alias cycles, nesting past
@@ -92,18 +95,18 @@ std::optional<bool> readBoolean(const HeaderValue& value);
 /// The boolean `key` of the first of `fileNames` that exists in `workspace`,
 /// false when none exists or the key is absent or null. Errors of reading the
 /// file, its header or the value pass to the caller.
-bool readBooleanFromBuildHeader(const std::string& workspace, const std::string& key,
+bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& key,
                                 const std::vector<std::string>& fileNames);
 
 /// The text values of `key` in the header of the first existing root build
 /// file ("build.vantle.yaml", then "build.vantle") of `workspace`, not
 /// interpolated; empty when none exists or the key is absent.
-std::vector<std::string> readHeaderStrings(const std::string& workspace, const std::string& key);
+std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key);
 
 /// The process environment plus PWD, PWD_URI, WORKSPACE (the workspace),
 /// VANTLE_VERSION and VANTLE_BIN_PLATFORM, which replace variables of the
 /// same name.
-constants::VarMap envForInterpolation(const std::string& workspace);
+constants::VarMap envForInterpolation(const fylo::Path& workspace);
 
 /// The workspace as a file URI: "file://", the path with every byte that a
 /// URI path does not allow written "%XX", and "/" at the end for an existing

@@ -42,7 +42,8 @@ TEST(ParseYaml0, ValuesAndPositions) {
       {"k:\nt: ~\nq: 'null'", R"({"k":null,"t":"~","q":"null"})"},
       {"vantle-opts: !append [a, b]", R"({"vantle-opts":{"$vantleAppend":["a","b"]}})"},
       {"s: !append x\nm: !append {a: b}", R"({"s":"x","m":{"a":"b"}})"},
-      {"null: 1\n\"\": 2\n? [a]\n: 3", R"({"null":"1","":"2","<sequence node (tag=tag:yaml.org,2002:seq) at index 16>":"3"})"},
+      {"null: 1\n\"\": 2\n? [a]\n: 3",
+       R"({"null":"1","":"2","<sequence node (tag=tag:yaml.org,2002:seq) at index 16>":"3"})"},
       {"a: &x [1, 2]\nb: *x", R"({"a":["1","2"],"b":["1","2"]})"},
       {"a: 1\n---\nb: 2\n", R"({"a":"1"})"},
       {"a: 1\na: 2", R"({"a":"1","a":"2"})"},
@@ -75,13 +76,32 @@ TEST(ParseHeaderMap, Failures) {
     std::string text;
     HeaderFailure expected;
   } cases[] = {
-      {"top-level word", "word", {"Failed de-serializing config key $: expected map or sequence got string", p, 0}},
-      {"top-level tilde", "  ~", {"Failed de-serializing config key $: expected map or sequence got string", p, 2}},
-      {"pair of three", "- [a, 1, 2]", {"Failed de-serializing config key $[0]: expected 2 items in sequence, found 3", p, 2}},
+      {"top-level word",
+       "word",
+       {"Failed de-serializing config key $: expected map or sequence got string", p, 0}},
+      {"top-level tilde",
+       "  ~",
+       {"Failed de-serializing config key $: expected map or sequence got string", p, 2}},
+      {"pair of three",
+       "- [a, 1, 2]",
+       {"Failed de-serializing config key $[0]: expected 2 items in sequence, found 3", p, 2}},
       {"syntax error", "a: [1", {"did not find expected ',' or ']'", p, 5}},
-      {"scanner error", "a: b: c", {p + " Failed de-serializing config key $ mapping values are not allowed in this context at line 1, column 5", std::nullopt, -1}},
-      {"alias cycle", "a: &x [b, *x]", {p + " Failed de-serializing config key $['a'][1] Alias cycle: the node at index 3 contains itself", std::nullopt, -1}},
-      {"exponential aliases", laughs, {p + " Failed de-serializing config key $['l17'][1][1][1][0][1][0][0][0][0][1][0][1][0][0][0][0][0] Aliases expand the header beyond 1000055 nodes", std::nullopt, -1}},
+      {"scanner error",
+       "a: b: c",
+       {p + " Failed de-serializing config key $ mapping values are not allowed in this context at "
+            "line 1, column 5",
+        std::nullopt, -1}},
+      {"alias cycle",
+       "a: &x [b, *x]",
+       {p + " Failed de-serializing config key $['a'][1] Alias cycle: the node at index 3 contains "
+            "itself",
+        std::nullopt, -1}},
+      {"exponential aliases",
+       laughs,
+       {p + " Failed de-serializing config key "
+            "$['l17'][1][1][1][0][1][0][0][0][0][1][0][1][0][0][0][0][0] Aliases expand the header "
+            "beyond 1000055 nodes",
+        std::nullopt, -1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failed(c.text), c.expected) << c.what << ": " << failed(c.text).error;
@@ -125,11 +145,13 @@ TEST(ParseBuildHeaderValue, Failures) {
        "quarlo.core.Abort: expected string got dictionary"},
       {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $[1]",
        "quarlo.core.Abort: expected string got sequence"},
-      {"word", "vantle.api.daemon.VantleException: Failed parsing build header: Failed "
-               "de-serializing config key $: expected map or sequence got string",
+      {"word",
+       "vantle.api.daemon.VantleException: Failed parsing build header: Failed "
+       "de-serializing config key $: expected map or sequence got string",
        nullptr},
-      {"a: [1", "vantle.api.daemon.VantleException: Failed parsing build header: did not find "
-                "expected ',' or ']'",
+      {"a: [1",
+       "vantle.api.daemon.VantleException: Failed parsing build header: did not find "
+       "expected ',' or ']'",
        nullptr},
   };
   for (const auto& c : cases) {
@@ -165,13 +187,13 @@ TEST(ReadBooleanFromBuildHeader, ReadsFirstExistingFile) {
     ScopedTempDir dir;
     if (c.yaml != nullptr) writeFile(dir.file("build.vantle.yaml"), c.yaml);
     if (c.vantle != nullptr) writeFile(dir.file("build.vantle"), c.vantle);
-    EXPECT_EQ(readBooleanFromBuildHeader(dir.path(), key, files), c.expected)
+    EXPECT_EQ(readBooleanFromBuildHeader(fylo::Path(dir.path()), key, files), c.expected)
         << (c.yaml ? c.yaml : "") << (c.vantle ? c.vantle : "");
   }
   ScopedTempDir dir;
   writeFile(dir.file("build.vantle"), "//| vantle-separate-bsp-output-dir: yes\n");
   try {
-    readBooleanFromBuildHeader(dir.path(), key, files);
+    readBooleanFromBuildHeader(fylo::Path(dir.path()), key, files);
     ADD_FAILURE();
   } catch (const TraceException& e) {
     EXPECT_EQ(e.jsonPath(), "$");
@@ -186,7 +208,7 @@ TEST(EnvForInterpolation, AddsWorkspaceVariables) {
   writeFile(ws + "x", "");  // a sibling, so that only the directory check differs
   ASSERT_EQ(::mkdir(ws.c_str(), 0755), 0);
   ScopedEnv workspace("WORKSPACE", "from env");
-  const constants::VarMap vars = envForInterpolation(ws);
+  const constants::VarMap vars = envForInterpolation(fylo::Path(ws));
   EXPECT_EQ(vars.at("PWD"), ws);
   EXPECT_EQ(vars.at("WORKSPACE"), ws);
   EXPECT_EQ(vars.at("PWD_URI"), "file://" + dir.path() + "/w%20s/");

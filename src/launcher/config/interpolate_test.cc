@@ -8,8 +8,7 @@ namespace vantle::constants {
 namespace {
 
 TEST(InterpolateEnvVars, ReplacesReferences) {
-  const VarMap vars = {{"HOME", "/h"}, {"HOME_DIR", "/hd"}, {"X", "x"},
-                       {"ODD", "$1\\{}$"}};
+  const VarMap vars = {{"HOME", "/h"}, {"HOME_DIR", "/hd"}, {"X", "x"}, {"ODD", "$1\\{}$"}};
   const struct {
     const char* input;
     const char* expected;

@@ -133,19 +133,17 @@ class Composer {
   std::optional<ComposeError> open(const yaml_event_t& e) {
     if (stack_.size() >= kMaxNestingDepth) {
       return otherError("Nesting of mappings and sequences exceeds the limit of " +
-                        std::to_string(kMaxNestingDepth) + " levels at " +
-                        markText(e.start_mark));
+                        std::to_string(kMaxNestingDepth) + " levels at " + markText(e.start_mark));
     }
     const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
     Node* n = make(seq ? NodeKind::Sequence : NodeKind::Mapping, e);
     const yaml_char_t* tag = seq ? e.data.sequence_start.tag : e.data.mapping_start.tag;
-    n->tag = tag != nullptr && std::string_view(text(tag)) != "!" ? std::string(text(tag))
-                                                                  : std::string(seq ? kSeqTag
-                                                                                    : kMapTag);
+    n->tag = tag != nullptr && std::string_view(text(tag)) != "!"
+                 ? std::string(text(tag))
+                 : std::string(seq ? kSeqTag : kMapTag);
     // The anchor is known while the node's own children are read, so an
     // alias inside may refer to it (a recursive node).
-    auto err =
-        attach(n, seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor, true);
+    auto err = attach(n, seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor, true);
     stack_.push_back(Frame{n});
     return err;
   }

@@ -36,9 +36,9 @@ enum class NodeKind { Scalar, Mapping, Sequence };
 struct Node {
   NodeKind kind = NodeKind::Scalar;
   std::string tag;
-  std::string text;  // a scalar's value
-  std::int64_t index = 0;  // start offset in code points
-  std::vector<const Node*> items;  // a sequence's elements
+  std::string text;                                        // a scalar's value
+  std::int64_t index = 0;                                  // start offset in code points
+  std::vector<const Node*> items;                          // a sequence's elements
   std::vector<std::pair<const Node*, const Node*>> pairs;  // a mapping's entries
 
   bool isNull() const { return kind == NodeKind::Scalar && tag == kNullTag; }

@@ -29,8 +29,8 @@ TEST(ComposeFirstDocument, NullRuleAndTags) {
   const struct {
     const char* key;
     bool isNull;
-  } cases[] = {{"a", true},  {"b", true},  {"c", false}, {"d", false}, {"e", false},
-               {"f", true},  {"g", false}, {"h", false}};
+  } cases[] = {{"a", true},  {"b", true}, {"c", false}, {"d", false},
+               {"e", false}, {"f", true}, {"g", false}, {"h", false}};
   ASSERT_EQ(root.pairs.size(), 9u);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(root.pairs[i].first->text, cases[i].key);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the built probe's path group and compares its output and exit codes.
+# Runs the built probe's path and fs groups and compares its output and exit codes.
 probe="$1"
 failures=0
 expect() {
@@ -26,4 +26,11 @@ expect 1 "fylo.PathError.InvalidSegment: [] is not a valid path segment. Tavrin 
 expect 0 "/tmp/a b" path uri "file:///tmp/a%20b"
 expect 1 "java.lang.IllegalArgumentException: fylo.Path can only be created from a \"file\" URI scheme, but found \"FILE\"" \
   path uri "FILE:///tmp"
+
+tmp=$(mktemp -d)
+mkdir "$tmp/d" && : > "$tmp/d/f"
+expect 0 "d	Dir
+d/f	File" fs walk "$tmp"
+expect 1 "java.nio.file.NoSuchFileException: $tmp/missing" fs walk "$tmp/missing"
+rm -rf "$tmp"
 [ "$failures" = 0 ]

@@ -1,0 +1,52 @@
+#include "launcher/config/client_util.h"
+
+#include <array>
+#include <string_view>
+
+#include "base/system_properties.h"
+#include "launcher/config/file_text.h"
+
+namespace vantle::client {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kPlatformPrefixes = {
+    "user", "jdk", "file", "java", "os", "sun", "native", "line", "path"};
+
+bool isPlatformProperty(std::string_view name) {
+  const std::string_view first = name.substr(0, name.find('.'));
+  for (const std::string_view prefix : kPlatformPrefixes) {
+    if (first == prefix) return true;
+  }
+  return false;
+}
+
+// Whether the line is blank or a comment: its text without the characters up
+// to U+0020 at both ends is empty or starts with "#".
+bool skipped(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && static_cast<unsigned char>(line[i]) <= 0x20) ++i;
+  return i == line.size() || line[i] == '#';
+}
+
+}  // namespace
+
+std::map<std::string, std::string> getUserSetProperties() {
+  std::map<std::string, std::string> out;
+  for (auto& [name, value] : base::systemProperties()) {
+    if (!isPlatformProperty(name)) out.emplace(name, value);
+  }
+  return out;
+}
+
+std::vector<std::string> readOptsFileLines(const fylo::Path& path, const constants::VarMap& vars) {
+  const std::string file = path.toNIO().text();
+  if (!internal::pathExists(file)) return {};
+  std::vector<std::string> values;
+  for (const std::string& line : internal::readFileLines(file)) {
+    if (!skipped(line)) values.push_back(constants::interpolateEnvVars(line, vars));
+  }
+  return values;
+}
+
+}  // namespace vantle::client

@@ -1,0 +1,50 @@
+#include "launcher/config/output_layout.h"
+
+#include "launcher/config/header_yaml.h"
+
+namespace vantle::internal {
+
+using Layout = OutputDirectoryLayout;
+
+std::string Layout::regularOutDir(const Env& env) {
+  const auto it = env.find(kOutputDirVar);
+  return it != env.end() ? it->second : kDefaultOutDir;
+}
+
+bool Layout::separateBspOutputDirFromHeader(const fylo::Path& workspace) {
+  return readBooleanFromBuildHeader(workspace, kSeparateBspKey,
+                                    {"build.vantle.yaml", "build.vantle"});
+}
+
+std::optional<std::string> Layout::bspOutOverride(const fylo::Path& workspace, const Env& env) {
+  if (const auto it = env.find(kBspOutputDirVar); it != env.end()) return it->second;
+  if (const auto it = env.find(kNoSeparateBspVar); it != env.end() && it->second == "1") {
+    return std::nullopt;
+  }
+  if (separateBspOutputDirFromHeader(workspace)) return kBspOutDir;
+  return std::nullopt;
+}
+
+std::string Layout::outDir(Mode mode, const fylo::Path& workspace, const Env& env) {
+  if (mode == Mode::REGULAR) return regularOutDir(env);
+  return bspOutOverride(workspace, env).value_or(regularOutDir(env));
+}
+
+Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env) {
+  if (mode == Mode::REGULAR || env.count(kBspOutputDirVar) != 0) return env;
+  const auto override = bspOutOverride(workspace, env);
+  if (!override) return env;
+  Env out = env;
+  out[kBspOutputDirVar] = *override;
+  return out;
+}
+
+Layout::Resolved Layout::resolve(Mode mode, const fylo::Path& workspace, const Env& env) {
+  Resolved r;
+  r.effectiveEnv = effectiveEnvForOutMode(mode, workspace, env);
+  r.outDir = outDir(mode, workspace, r.effectiveEnv);
+  r.regularOutDir = regularOutDir(r.effectiveEnv);
+  return r;
+}
+
+}  // namespace vantle::internal

@@ -1,0 +1,39 @@
+# vantle-probe header, interpolate, layout: the configuration layer from outside.
+PROBE="$1"
+. "$(dirname "$0")/lib.sh"
+
+ws="$(mktemp -d)"
+trap 'rm -rf "$ws"' EXIT
+cd "$ws" || exit 1
+
+printf '#!/usr/bin/env vantle\n//| vantle-jvm-opts: [-Xmx1g, "-Dh=$HOME"]\n//| vantle-opts: -k\n//| empty:\n' >build.vantle
+expect $'-Xmx1g\n-Dh=$HOME\n' 0 "$PROBE" header . vantle-jvm-opts
+expect $'-k\n' 0 "$PROBE" header "$ws" vantle-opts
+expect "" 0 "$PROBE" header . empty
+expect "" 0 "$PROBE" header . absent
+
+printf '//| a: 1\ncode\n//| b: 2\n' >build.vantle
+expect $'vantle.api.daemon.VantleException: [error] build.vantle:3:1\n//| b: 2\n^\nYAML header comments can only occur at the start of the file\n\n' \
+  1 "$PROBE" header . a
+printf 'a: [1\n' >build.vantle.yaml
+expect $'vantle.api.daemon.VantleException: Failed parsing build header: did not find expected \',\' or \']\'\n' \
+  1 "$PROBE" header . a
+rm build.vantle.yaml
+
+expect "v=1 \$ \$ ws=$ws"$'\n' 0 env X=1 "$PROBE" interpolate 'v=$X $$ ${$} ws=${WORKSPACE}'
+expect $'java.lang.IllegalArgumentException: Cannot interpolate missing env var \'NOPE_X\'\n' \
+  1 env -u NOPE_X "$PROBE" interpolate '$NOPE_X'
+
+printf '//| vantle-separate-bsp-output-dir: true\n' >build.vantle
+expect $'outDir=out\nregularOutDir=out\n' 0 env -u VANTLE_OUTPUT_DIR "$PROBE" layout regular
+expect $'outDir=.bsp/out\nregularOutDir=o2\nVANTLE_BSP_OUTPUT_DIR=.bsp/out\n' 0 \
+  env -u VANTLE_BSP_OUTPUT_DIR -u VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR VANTLE_OUTPUT_DIR=o2 "$PROBE" layout bsp
+expect $'outDir=out\nregularOutDir=out\n' 0 \
+  env -u VANTLE_OUTPUT_DIR -u VANTLE_BSP_OUTPUT_DIR VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR=1 "$PROBE" layout bsp
+expect "" 2 "$PROBE" layout sideways
+
+expect $'-Dx=a b\n-Xmx1g\n\n' 0 "$PROBE" shell-split " -Dx='a b' -Xmx1g \"\" "
+expect "" 0 "$PROBE" shell-split ""
+expect $'java.lang.IllegalArgumentException: Failed to parse shell args: Position 1:5, found ""\n' \
+  1 "$PROBE" shell-split "it's"
+finish
