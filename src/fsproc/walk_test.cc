@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,14 +201,36 @@ TEST_F(WalkTest, SkipLeavesOutEntriesAndContents) {
 }
 
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   mkdir("locked");
   mkfile("locked/x");
   mkfile("a");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(file("locked").c_str(), 0), 0);
-  const Names got = walkOf(root(), true);
+  const Names expected{"a:File"};
+  if (::geteuid() != 0) {
+    const Names got = walkOf(root(), true);
+    EXPECT_EQ(got, expected);
+  } else {
+    // Permissions do not bind root: walk as an unprivileged user in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int code = 3;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        try {
+          code = walkOf(root(), true) == expected ? 0 : 1;
+        } catch (...) {
+          code = 2;
+        }
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong items, 2: the walk failed, 3: setuid failed";
+  }
   ::chmod(file("locked").c_str(), 0755);
-  EXPECT_EQ(got, Names{"a:File"});
 }
 
 TEST_F(WalkTest, StatInfoOfEntries) {

@@ -224,7 +224,7 @@ OneOrMore<std::string> readOneOrMoreStrings(const HeaderValue& value) {
       case HeaderValue::Kind::Null:
         return;  // no value: nothing to add, and nothing to interpolate later
       default:
-        throw Abort(std::string("expected string got ") + v.kindText());
+        throw quarlo::core::Abort(std::string("expected string got ") + v.kindText());
     }
   };
   if (value.kind != HeaderValue::Kind::Arr) {
@@ -246,7 +246,7 @@ std::optional<bool> readBoolean(const HeaderValue& value) {
       if (equalsIgnoreCase(value.str, "false")) return false;
       throw base::IllegalArgumentException("For input string: \"" + value.str + "\"");
     default:
-      throw Abort(std::string("expected boolean got ") + value.kindText());
+      throw quarlo::core::Abort(std::string("expected boolean got ") + value.kindText());
   }
 }
 

@@ -195,7 +195,7 @@ TEST(ReadBooleanFromBuildHeader, ReadsFirstExistingFile) {
   try {
     readBooleanFromBuildHeader(fylo::Path(dir.path()), key, files);
     ADD_FAILURE();
-  } catch (const TraceException& e) {
+  } catch (const quarlo::core::TraceException& e) {
     EXPECT_EQ(e.jsonPath(), "$");
     EXPECT_EQ(base::errorText(e.cause()),
               "java.lang.IllegalArgumentException: For input string: \"yes\"");

@@ -1,61 +1,34 @@
-// The failures of reading header values: a reader's refusal of a value, the
-// refusal with the input position of the node that was refused, and a failure
-// traced to the JSON path of the value being read.
+// Tracing of header-value reads: a failure while reading a value is raised as
+// the serialization core's `TraceException` at the JSON path of the value,
+// with the failure (a `quarlo::core::Abort` refusal, or the reader's own
+// error) as its cause.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/error.h"
+#include "serial/core/trace_visitor.h"
+#include "serial/core/visitor.h"
 
 namespace vantle::internal {
 
-/// A reader's refusal of a value, with a message only ("expected string got
-/// dictionary").
-class Abort : public base::RuntimeException {
- public:
-  explicit Abort(std::string message);
-};
-
-/// A refusal with its position: message "CLUE at index N".
-class AbortException : public base::RuntimeException {
- public:
-  AbortException(std::string clue, std::int64_t index, std::int64_t line, std::int64_t column,
-                 std::exception_ptr cause);
-  const std::string& clue() const noexcept { return clue_; }
-  std::int64_t index() const noexcept { return index_; }
-
- private:
-  std::string clue_;
-  std::int64_t index_;
-};
-
-/// A failure while reading the value at a JSON path ("$", "$[1]", "$['k']");
-/// its message is the path and its cause the failure itself.
-class TraceException : public base::RuntimeException {
- public:
-  TraceException(std::string jsonPath, std::exception_ptr cause);
-  const std::string& jsonPath() const noexcept { return jsonPath_; }
-
- private:
-  std::string jsonPath_;
-};
-
 /// Runs `body`; a failure that is not yet traced is rethrown as a
-/// `TraceException` at `jsonPath`. Fatal errors pass unchanged.
+/// `quarlo::core::TraceException` at `jsonPath`. Fatal errors pass unchanged.
 template <typename F>
 decltype(auto) tracedAt(const std::string& jsonPath, F&& body) {
   try {
     return body();
-  } catch (const TraceException&) {
+  } catch (const quarlo::core::TraceException&) {
     throw;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const base::DepthLimitError&) {
     throw;
   } catch (...) {
-    throw TraceException(jsonPath, std::current_exception());
+    throw quarlo::core::TraceException(jsonPath, std::current_exception());
   }
 }
 

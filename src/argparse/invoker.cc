@@ -1,0 +1,134 @@
+#include "argparse/invoker.h"
+
+#include "argparse/parser_for_class.h"
+#include "base/error.h"
+
+namespace clivo {
+
+ParamResult ParamResult::map(const std::function<std::any(std::any)>& f) const {
+  if (const auto* s = std::get_if<Success>(&value)) return success(f(s->value));
+  return *this;
+}
+
+namespace Invoker {
+
+namespace {
+
+using Read = Either<std::string, std::any>;
+
+// The three outcomes of a read: an error raised, a refusal, a value.
+ParamResult readOutcome(const ArgSig& arg, const Words& tokens,
+                        Either<ParamError, Read> outcome) {
+  if (outcome.isLeft()) return ParamResult::failure(outcome.leftValue());
+  Read read = std::move(outcome).rightValue();
+  if (read.isLeft()) {
+    return ParamResult::failure(ParamError{ParamError::Failed{arg, tokens, read.leftValue()}});
+  }
+  return ParamResult::success(std::move(read).rightValue());
+}
+
+ParamResult prioritizedDefault(const std::any& base, const ArgSig& arg) {
+  Either<ParamError, std::any> value = tryEither<std::any, ParamError>(
+      [&] {
+        if (!arg.defaultFn) throw vantle::base::NoSuchElementException("None.get");
+        return (*arg.defaultFn)(base);
+      },
+      [&](std::exception_ptr e) { return ParamError{ParamError::DefaultFailed{arg, e}}; });
+  if (value.isLeft()) return ParamResult::failure(value.leftValue());
+  return ParamResult::success(std::move(value).rightValue());
+}
+
+}  // namespace
+
+ParamResult makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgSig& arg,
+                         const TokensReader::Simple& reader) {
+  const Words* given = nullptr;
+  for (const auto& entry : kvs) {
+    if (entry.first == arg) {
+      given = &entry.second;
+      break;
+    }
+  }
+  if (!given && !reader.allowEmpty()) return prioritizedDefault(base, arg);
+  const Words tokens = given ? *given : Words{};
+  return readOutcome(arg, tokens,
+                     tryEither<Read, ParamError>(
+                         [&] { return reader.readAny(tokens); },
+                         [&](std::exception_ptr e) {
+                           return ParamError{ParamError::Exception{arg, tokens, e}};
+                         }));
+}
+
+ParamResult makeReadVarargsCall(const ArgSig& arg, const Words& extras,
+                                const TokensReader::Leftover& reader) {
+  return readOutcome(arg, extras,
+                     tryEither<Read, ParamError>(
+                         [&] { return reader.readAny(extras); },
+                         [&](std::exception_ptr e) {
+                           return ParamError{ParamError::Exception{arg, extras, e}};
+                         }));
+}
+
+Result<std::any> invoke0(const std::any& base, const MainData& mainData, const GroupedMap& kvs,
+                         const Words& extras) {
+  std::vector<ParamResult> results;
+  results.reserve(mainData.argSigs0().size());
+  for (const ArgSig& a : mainData.argSigs0()) {
+    const TokensReader& reader = *a.reader;
+    switch (reader.kind()) {
+      case TokensReader::Kind::Flag: {
+        bool given = false;
+        for (const auto& entry : kvs) given = given || entry.first == a;
+        results.push_back(ParamResult::success(std::any(Flag{given})));
+        break;
+      }
+      case TokensReader::Kind::Simple:
+        results.push_back(
+            makeReadCall(kvs, base, a, static_cast<const TokensReader::Simple&>(reader)));
+        break;
+      case TokensReader::Kind::Leftover:
+        results.push_back(
+            makeReadVarargsCall(a, extras, static_cast<const TokensReader::Leftover&>(reader)));
+        break;
+    }
+  }
+  std::vector<ParamError> errors;
+  for (const ParamResult& r : results) {
+    if (const auto* f = std::get_if<ParamResult::Failure>(&r.value)) {
+      errors.insert(errors.end(), f->errors.begin(), f->errors.end());
+    }
+  }
+  if (!errors.empty()) return Failure{Failure::InvalidArguments{std::move(errors)}};
+  std::vector<std::any> values;
+  values.reserve(results.size());
+  for (ParamResult& r : results) values.push_back(std::move(std::get<0>(r.value).value));
+  return Result<std::any>::success(mainData.invokeRaw()(base, values));
+}
+
+Result<std::any> invoke(const std::any& base, const MainData& main,
+                        const TokenGrouping& grouping) {
+  try {
+    return invoke0(base, main, grouping.grouped, grouping.remaining);
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    if (vantle::base::isFatal(e)) throw;
+    return Failure{Failure::Exception{e}};
+  }
+}
+
+Result<std::any> construct(const ParserForClass& parser, const Words& args, bool allowPositional,
+                           bool allowRepeats, const NameMapper& nameMapper) {
+  const MainData& main = parser.main();
+  bool allowLeftover = false;
+  for (const ArgSig& sig : main.argSigs0()) allowLeftover = allowLeftover || sig.reader->isLeftover();
+  Result<TokenGrouping> grouped = TokenGrouping::groupArgs(
+      args, main.flattenedArgSigs(), allowPositional, allowRepeats, allowLeftover, nameMapper);
+  return std::move(grouped).flatMap([&](TokenGrouping grouping) {
+    const std::any base = parser.companion()();
+    return invoke(base, main, grouping);
+  });
+}
+
+}  // namespace Invoker
+
+}  // namespace clivo

@@ -1,0 +1,115 @@
+// A target record declared once: an explicit, ordered table of its fields,
+// each with its name, member, option declaration, reader and default, from
+// which the descriptions, the builder and the parser are derived.
+//
+//   struct Opts { clivo::Flag verbose; std::optional<std::int32_t> jobs; };
+//   const clivo::Record<Opts> kOpts({
+//       clivo::Record<Opts>::field("verbose", &Opts::verbose, {.shortName = 'v'},
+//                                  clivo::FlagRead::instance()),
+//       clivo::Record<Opts>::field("jobs", &Opts::jobs, {.doc = "Tasks at once"},
+//                                  clivo::optionRead(clivo::IntRead::instance())),
+//   });
+//   kOpts.constructEither(words, settings);  // Right(Opts) or Left(error text)
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "argparse/arg_sig.h"
+#include "argparse/either.h"
+#include "argparse/parser_for_class.h"
+
+namespace clivo {
+
+/// The base object of a record that needs none.
+struct NoBase {};
+
+template <typename R, typename B = NoBase>
+class Record {
+ public:
+  /// A default-value function; it is given the base object.
+  template <typename T>
+  using Default = std::function<T(const B&)>;
+
+  /// One field: its description and how its value is stored in the record.
+  struct Field {
+    ArgSig sig;
+    std::function<void(R&, std::any&)> assign;
+  };
+
+  /// Builds the record from the base object and the field values in order
+  /// (`std::any_cast<T&>(values[i])` gives field i's value).
+  using Builder = std::function<R(const B&, std::vector<std::any>& values)>;
+
+  /// The field `name` stored in `member`, read by `reader`, whose value type
+  /// must be the member's type (`clivo::Flag` for a flag reader,
+  /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if any.
+  template <typename T, typename Reader>
+  static Field field(const std::string& name, T R::*member, const arg& declaration,
+                     std::shared_ptr<const Reader> reader, Default<T> def = nullptr) {
+    static_assert(std::is_same_v<T, typename Reader::Value>,
+                  "the reader's value type must be the member's type");
+    std::shared_ptr<const DefaultFn> defaultFn;
+    if (def) {
+      defaultFn = std::make_shared<const DefaultFn>([def](const std::any& base) -> std::any {
+        return std::any(def(*std::any_cast<const B*>(base)));
+      });
+    }
+    return Field{ArgSig::create(name, declaration, std::move(defaultFn), std::move(reader)),
+                 [member](R& record, std::any& value) {
+                   record.*member = std::move(std::any_cast<T&>(value));
+                 }};
+  }
+
+  /// The record built by assigning every field of a default-constructed R.
+  explicit Record(std::vector<Field> fields, MainDecl decl = {}, B base = {})
+    requires std::is_default_constructible_v<R>
+      : Record(fields, assigningBuilder(fields), std::move(decl), std::move(base)) {}
+
+  /// The record built by `builder`.
+  Record(const std::vector<Field>& fields, Builder builder, MainDecl decl = {}, B base = {})
+      : base_(std::make_shared<const B>(std::move(base))),
+        parser_(makeMain(fields, std::move(builder), std::move(decl)),
+                [b = base_] { return std::any(static_cast<const B*>(b.get())); }) {}
+
+  const ParserForClass& parser() const noexcept { return parser_; }
+  const MainData& main() const noexcept { return parser_.main(); }
+
+  /// Right(record) or Left(the finished error text).
+  Either<std::string, R> constructEither(const Words& args, const ParseSettings& settings) const {
+    Either<std::string, std::any> r = parser_.constructEither(args, settings);
+    if (r.isLeft()) return Either<std::string, R>::left(r.leftValue());
+    return Either<std::string, R>::right(std::any_cast<R&&>(std::move(r).rightValue()));
+  }
+
+ private:
+  static Builder assigningBuilder(const std::vector<Field>& fields) {
+    std::vector<std::function<void(R&, std::any&)>> assigns;
+    for (const Field& f : fields) assigns.push_back(f.assign);
+    return [assigns](const B&, std::vector<std::any>& values) {
+      R record{};
+      for (std::size_t i = 0; i < assigns.size(); ++i) assigns[i](record, values[i]);
+      return record;
+    };
+  }
+
+  static MainData makeMain(const std::vector<Field>& fields, Builder builder, MainDecl decl) {
+    std::vector<ArgSig> sigs;
+    sigs.reserve(fields.size());
+    for (const Field& f : fields) sigs.push_back(f.sig);
+    return MainData(std::move(decl.name), "apply", std::move(sigs), std::move(decl.doc),
+                    [builder](const std::any& base, std::vector<std::any>& values) {
+                      return std::any(builder(*std::any_cast<const B*>(base), values));
+                    });
+  }
+
+  std::shared_ptr<const B> base_;
+  ParserForClass parser_;
+};
+
+}  // namespace clivo

@@ -1,0 +1,37 @@
+// The first stage of a parse: assigning the command-line words, left to
+// right, to the options they name (long options, clusters of short options,
+// positional words), then checking for missing, unknown and duplicated
+// options. No word is converted here; grouping never raises an error.
+#pragma once
+
+#include "argparse/arg_sig.h"
+#include "argparse/result.h"
+#include "argparse/util.h"
+
+namespace clivo {
+
+/// The words given for each option, in the order met; only options that
+/// were given have an entry, and no entry is empty.
+using GroupedMap = AppendMap<ArgSig, std::string>;
+
+/// The result of a successful grouping.
+struct TokenGrouping {
+  /// The words from the first word that no option took to the end.
+  Words remaining;
+  GroupedMap grouped;
+
+  /// The words grouped for `sig`, or null when it was not given.
+  const Words* find(const ArgSig& sig) const noexcept;
+
+  friend bool operator==(const TokenGrouping&, const TokenGrouping&) = default;
+
+  /// Groups `flatArgs0` for the descriptions `argSigs`. A value option that
+  /// is the last word gives `MismatchedArguments` with only `incomplete`;
+  /// otherwise missing, unknown (unless `allowLeftover`) and duplicated
+  /// (unless `allowRepeats`) options are reported together.
+  static Result<TokenGrouping> groupArgs(const Words& flatArgs0, const FlatArgSigs& argSigs,
+                                         bool allowPositional, bool allowRepeats,
+                                         bool allowLeftover, const NameMapper& nameMapper);
+};
+
+}  // namespace clivo

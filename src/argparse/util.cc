@@ -1,0 +1,78 @@
+#include "argparse/util.h"
+
+#include <cstdio>
+
+#include "argparse/unicode_class.h"
+#include "base/text.h"
+
+namespace clivo::Util {
+
+namespace {
+
+enum class State { Start, Lower, Upper, Digit, Other };
+
+}  // namespace
+
+std::optional<std::string> baseNameMapper(const std::string& s, char sep) {
+  std::string out;
+  out.reserve(s.size() + 4);
+  State state = State::Start;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = vantle::base::nextCodePoint(s, pos);
+    // A supplementary character is two UTF-16 units, each of the last class.
+    const char32_t unit = cp > 0xFFFF ? 0xD800 : cp;
+    if (unicode::digitValue(unit) >= 0) {
+      if (state == State::Lower || state == State::Upper) out += sep;
+      out.append(s, start, pos - start);
+      state = State::Digit;
+    } else if (unicode::isUpperCase(unit)) {
+      if (state == State::Lower || state == State::Digit) out += sep;
+      vantle::base::appendCodePoint(out, unicode::toLowerCase(unit));
+      state = State::Upper;
+    } else if (unicode::isLowerCase(unit)) {
+      out.append(s, start, pos - start);
+      state = State::Lower;
+    } else {
+      out.append(s, start, pos - start);
+      state = State::Other;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> kebabCaseNameMapper(const std::string& s) {
+  return baseNameMapper(s, '-');
+}
+
+std::optional<std::string> nullNameMapper(const std::string&) { return std::nullopt; }
+
+std::string literalize(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  for (const char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 32) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;  // bytes of non-ASCII characters pass unchanged
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace clivo::Util
