@@ -251,27 +251,31 @@ TEST_F(WalkTest, StatInfoOfEntries) {
     }
     struct stat st {};
     ASSERT_EQ(::stat(item.first.toString().c_str(), &st), 0);
-    EXPECT_EQ(s.mtime, (FileTime{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)}));
-    EXPECT_EQ(s.atime, (FileTime{st.st_atim.tv_sec, static_cast<std::int32_t>(st.st_atim.tv_nsec)}));
+    EXPECT_EQ(s.mtime,
+              (FileTime{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)}));
+    EXPECT_EQ(s.atime,
+              (FileTime{st.st_atim.tv_sec, static_cast<std::int32_t>(st.st_atim.tv_nsec)}));
   }
   EXPECT_EQ(items.size(), 3u);
 }
 
 TEST(StatInfo, TextHashAndKinds) {
-  const StatInfo s{12, FileTime{0, 0}, FileTime{1797830109, 120000000},
-                   FileTime{-1, 999999999}, FileType::SymLink};
-  EXPECT_EQ(s.toString(),
-            "StatInfo(12,1970-01-01T00:00:00Z,2026-12-21T05:15:09.12Z,1969-12-31T23:59:59.999999999Z,"
-            "SymLink)");
+  const StatInfo s{12, FileTime{0, 0}, FileTime{1797830109, 120000000}, FileTime{-1, 999999999},
+                   FileType::SymLink};
+  EXPECT_EQ(
+      s.toString(),
+      "StatInfo(12,1970-01-01T00:00:00Z,2026-12-21T05:15:09.12Z,1969-12-31T23:59:59.999999999Z,"
+      "SymLink)");
   EXPECT_EQ(s, s);
   StatInfo other = s;
   other.atime.nanos = 1;
   EXPECT_NE(s, other);
   EXPECT_NE(s.hash(), other.hash());
 
-  const std::pair<FileType, const char*> names[] = {
-      {FileType::File, "File"}, {FileType::Dir, "Dir"}, {FileType::SymLink, "SymLink"},
-      {FileType::Other, "Other"}};
+  const std::pair<FileType, const char*> names[] = {{FileType::File, "File"},
+                                                    {FileType::Dir, "Dir"},
+                                                    {FileType::SymLink, "SymLink"},
+                                                    {FileType::Other, "Other"}};
   for (const auto& [type, name] : names) EXPECT_EQ(toString(type), name);
 
   BasicFileAttributes none;
