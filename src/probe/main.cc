@@ -23,6 +23,9 @@ constexpr Group kGroups[] = {
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},
     {"fs", runFs, "fs walk DIR | fs read FILE | fs lines FILE"},
+    {"run", runRun,
+     "run [--timeout MS] [--grace MS] [--merge] [--no-propagate] [--env K=V]... [--cwd DIR] -- "
+     "CMD ARG..."},
     {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
     {"layout", runLayout, "layout regular|bsp"},

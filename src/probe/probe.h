@@ -30,6 +30,7 @@ int runText(const Args& args);
 int runJson(const Args& args);
 int runPath(const Args& args);
 int runFs(const Args& args);
+int runRun(const Args& args);
 int runHeader(const Args& args);
 int runInterpolate(const Args& args);
 int runLayout(const Args& args);
