@@ -42,9 +42,7 @@ const vantle::base::ScopedSetting<std::function<Path()>>& dynamicPwdFunction() {
   return package().dynamicPwdFunction;
 }
 Path pwd() { return dynamicPwdFunction().value()(); }
-const vantle::base::ScopedSetting<std::shared_ptr<Checker>>& checker() {
-  return package().checker;
-}
+const vantle::base::ScopedSetting<std::shared_ptr<Checker>>& checker() { return package().checker; }
 
 const Path& home() {
   static const vantle::base::Lazy<Path> value([] {

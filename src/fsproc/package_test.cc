@@ -42,12 +42,9 @@ TEST(Package, ReplacedWorkingDirectoryReachesStartedThreads) {
 TEST(Package, HomeText) {
   using Opt = std::optional<std::string>;
   const std::tuple<Opt, Opt, std::string> cases[] = {
-      {"/home/u", "/elsewhere", "/home/u"},
-      {std::nullopt, "/env/home", "/env/home"},
-      {"", "/env/home", "/env/home"},
-      {"relative", "/env/home", "/env/home"},
-      {std::nullopt, "relative", "?"},
-      {std::nullopt, std::nullopt, "?"},
+      {"/home/u", "/elsewhere", "/home/u"},   {std::nullopt, "/env/home", "/env/home"},
+      {"", "/env/home", "/env/home"},         {"relative", "/env/home", "/env/home"},
+      {std::nullopt, "relative", "?"},        {std::nullopt, std::nullopt, "?"},
       {"relative", std::nullopt, "relative"},
   };
   for (const auto& [account, env, expected] : cases) {

@@ -17,7 +17,8 @@ Path::Path(std::string_view text)
     : wrapped_(build(PathConvertible<std::string_view>::apply(text))) {}
 Path::Path(const std::filesystem::path& file)
     : wrapped_(build(PathConvertible<std::filesystem::path>::apply(file))) {}
-Path::Path(const PlatformPath& path) : wrapped_(build(PathConvertible<PlatformPath>::apply(path))) {}
+Path::Path(const PlatformPath& path)
+    : wrapped_(build(PathConvertible<PlatformPath>::apply(path))) {}
 Path::Path(const Uri& uri) : wrapped_(build(PathConvertible<Uri>::apply(uri))) {}
 
 Path::Path(std::string_view text, const Path& base) : Path(base) {
@@ -57,8 +58,8 @@ Path Path::operator/(const PathChunk& chunk) const {
 
 RelPath Path::relativeTo(const Path& base) const {
   if (&fileSystem() != &base.fileSystem()) {
-    throw vantle::base::IllegalArgumentException("Paths " + toString() + " and " +
-                                                 base.toString() + " are on different filesystems");
+    throw vantle::base::IllegalArgumentException("Paths " + toString() + " and " + base.toString() +
+                                                 " are on different filesystems");
   }
   const PlatformPath relative = wrapped_.relativize(base.wrapped_);
   std::vector<std::string> elements;
@@ -100,8 +101,9 @@ std::filesystem::path Path::toIO() const { return pathSerializer().value()->seri
 
 std::strong_ordering operator<=>(const Path& a, const Path& b) noexcept {
   const int c = pathOrdering(a, b);
-  return c < 0 ? std::strong_ordering::less
-               : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  return c < 0   ? std::strong_ordering::less
+         : c > 0 ? std::strong_ordering::greater
+                 : std::strong_ordering::equal;
 }
 
 int pathOrdering(const Path& a, const Path& b) noexcept {

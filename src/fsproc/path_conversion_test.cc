@@ -35,8 +35,9 @@ TEST(PathConversion, FileUris) {
       {"file:///%E2%82%AC", "/\xE2\x82\xAC"},
       {"file:///\xE2\x82\xAC", "/\xE2\x82\xAC"},
       {"file:///a%2Fb", "/a/b"},
-      {"file:///..", "error fylo.PathError.AbsolutePathOutsideRoot: The path created has enough "
-                     "..s that it would start outside the root directory"},
+      {"file:///..",
+       "error fylo.PathError.AbsolutePathOutsideRoot: The path created has enough "
+       "..s that it would start outside the root directory"},
       {"FILE:///tmp", iae + "fylo.Path can only be created from a \"file\" URI scheme, but "
                             "found \"FILE\""},
       {"http://h/x", iae + "fylo.Path can only be created from a \"file\" URI scheme, but "
@@ -53,7 +54,8 @@ TEST(PathConversion, FileUris) {
       {"file:///a%2", iae + "Malformed escape pair at index 9: file:///a%2"},
       {"file:///%", iae + "Malformed escape pair at index 8: file:///%"},
       {"file:///a b", iae + "Illegal character in path at index 9: file:///a b"},
-      {"file:///\xE2\x82\xAC b", iae + "Illegal character in path at index 9: file:///\xE2\x82\xAC b"},
+      {"file:///\xE2\x82\xAC b",
+       iae + "Illegal character in path at index 9: file:///\xE2\x82\xAC b"},
       {"file:///\xFF", iae + "Illegal character in path at index 8: file:///\xFF"},
       {std::string("file:///a\0", 10),
        iae + "Illegal character in path at index 9: " + std::string("file:///a\0", 10)},

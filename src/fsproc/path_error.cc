@@ -40,9 +40,7 @@ LastOnEmptyPath::LastOnEmptyPath()
 }  // namespace PathError
 
 void checkSegment(const std::string& segment) {
-  auto fail = [&](const std::string& reason) {
-    throw PathError::InvalidSegment(segment, reason);
-  };
+  auto fail = [&](const std::string& reason) { throw PathError::InvalidSegment(segment, reason); };
   if (segment.find('/') != std::string::npos) {
     fail(std::string("[/] is not a valid character to appear in a non-literal path segment. ") +
          kHint);

@@ -32,16 +32,26 @@ const std::string kOutside =
 TEST(CheckSegment, ReasonsInOrder) {
   const std::string invalid = "fylo.PathError.InvalidSegment: ";
   const std::pair<std::string, std::string> cases[] = {
-      {"a/b", invalid + "[a/b] is not a valid path segment. [/] is not a valid character to "
-                        "appear in a non-literal path segment. " + kHint},
-      {"a/..", invalid + "[a/..] is not a valid path segment. [/] is not a valid character to "
-                         "appear in a non-literal path segment. " + kHint},
-      {"", invalid + "[] is not a valid path segment. Tavrin does not allow empty path "
-                     "segments. " + kHint},
-      {".", invalid + "[.] is not a valid path segment. Tavrin does not allow [.] in a "
-                      "non-literal path segment. " + kHint},
-      {"..", invalid + "[..] is not a valid path segment. Tavrin does not allow [..] in a "
-                       "non-literal path segment. " + kHint +
+      {"a/b", invalid +
+                  "[a/b] is not a valid path segment. [/] is not a valid character to "
+                  "appear in a non-literal path segment. " +
+                  kHint},
+      {"a/..", invalid +
+                   "[a/..] is not a valid path segment. [/] is not a valid character to "
+                   "appear in a non-literal path segment. " +
+                   kHint},
+      {"", invalid +
+               "[] is not a valid path segment. Tavrin does not allow empty path "
+               "segments. " +
+               kHint},
+      {".", invalid +
+                "[.] is not a valid path segment. Tavrin does not allow [.] in a "
+                "non-literal path segment. " +
+                kHint},
+      {"..", invalid +
+                 "[..] is not a valid path segment. Tavrin does not allow [..] in a "
+                 "non-literal path segment. " +
+                 kHint +
                  "If you want to use the `..` segment manually to represent going up one level "
                  "in the path, use the `up` segment from `fylo.up` e.g. an external path "
                  "foo/bar/../baz translates into 'foo/'bar/up/'baz."},
@@ -76,12 +86,15 @@ TEST(Path, FromText) {
       {"..", "error " + kOutside},
       {"/..", "error " + kOutside},
       {"/a/../..", "error " + kOutside},
-      {"a/..", "error java.lang.IllegalArgumentException: requirement failed:  is not an "
-               "absolute path"},
-      {"", "error java.lang.IllegalArgumentException: requirement failed:  is not an absolute "
-           "path"},
-      {"a/b", "error java.lang.IllegalArgumentException: requirement failed: a/b is not an "
-              "absolute path"},
+      {"a/..",
+       "error java.lang.IllegalArgumentException: requirement failed:  is not an "
+       "absolute path"},
+      {"",
+       "error java.lang.IllegalArgumentException: requirement failed:  is not an absolute "
+       "path"},
+      {"a/b",
+       "error java.lang.IllegalArgumentException: requirement failed: a/b is not an "
+       "absolute path"},
       {std::string("/a\0b", 4),
        "error java.nio.file.InvalidPathException: Nul character not allowed: " +
            std::string("/a\0b", 4)},
@@ -122,9 +135,9 @@ TEST(Path, AppendChunks) {
   EXPECT_EQ(errorOf([] { Path("/") / up; }), kOutside);
   EXPECT_EQ(errorOf([&] { a / RelPath("../.."); }), kOutside);
   EXPECT_EQ(errorOf([&] { a / ".."; }).substr(0, 36), "fylo.PathError.InvalidSegment: [..] ");
-  EXPECT_EQ(errorOf([&] { a / std::string("x\0y", 3); }),
-            "java.nio.file.InvalidPathException: Nul character not allowed: " +
-                std::string("x\0y", 3));
+  EXPECT_EQ(
+      errorOf([&] { a / std::string("x\0y", 3); }),
+      "java.nio.file.InvalidPathException: Nul character not allowed: " + std::string("x\0y", 3));
 }
 
 TEST(Path, WithBase) {
@@ -138,11 +151,8 @@ TEST(Path, WithBase) {
 
 TEST(Path, RelativeTo) {
   const std::tuple<const char*, const char*, const char*, int> cases[] = {
-      {"/a/c/d", "/a/b", "../c/d", 1},
-      {"/a/b", "/a/b", "", 0},
-      {"/a", "/a/b/c", "../..", 2},
-      {"/a/b", "/", "a/b", 0},
-      {"/", "/x", "..", 1},
+      {"/a/c/d", "/a/b", "../c/d", 1}, {"/a/b", "/a/b", "", 0}, {"/a", "/a/b/c", "../..", 2},
+      {"/a/b", "/", "a/b", 0},         {"/", "/x", "..", 1},
   };
   for (const auto& [target, base, text, ups] : cases) {
     const RelPath r = Path(target).relativeTo(Path(base));
@@ -164,8 +174,9 @@ TEST(Path, EqualityHashAndOrdering) {
   const std::unordered_set<Path> set{Path("/a"), Path("/a/"), Path("/b")};
   EXPECT_EQ(set.size(), 2u);
 
-  std::vector<Path> paths{Path("/a/b"), Path("/a/a"), Path("/b"), Path("/a/B"), Path("/"),
-                          Path("/\xF0\x9F\x98\x80"), Path("/\xEF\xBD\xA1")};
+  std::vector<Path> paths{Path("/a/b"),         Path("/a/a"), Path("/b"),
+                          Path("/a/B"),         Path("/"),    Path("/\xF0\x9F\x98\x80"),
+                          Path("/\xEF\xBD\xA1")};
   std::sort(paths.begin(), paths.end());
   std::vector<std::string> texts;
   for (const Path& p : paths) texts.push_back(p.toString());

@@ -13,7 +13,8 @@ namespace fylo {
 
 /// A filesystem that platform paths belong to. Only paths of the same
 /// filesystem can be related to each other; every path built from text
-/// belongs to `FileSystem::defaultFs()`.
+/// belongs to `FileSystem::defaultFs()`. Paths refer to their filesystem, so
+/// one made by a caller must outlive the paths that belong to it.
 class FileSystem {
  public:
   explicit FileSystem(std::string name) : name_(std::move(name)) {}
@@ -39,8 +40,7 @@ class PlatformPath {
   /// Parses text: runs of "/" count as one separator and a trailing "/" is
   /// dropped. Throws `InvalidPathException` ("Nul character not allowed: "
   /// and the text) when the text holds a NUL character.
-  static PlatformPath parse(std::string_view text,
-                            const FileSystem& fs = FileSystem::defaultFs());
+  static PlatformPath parse(std::string_view text, const FileSystem& fs = FileSystem::defaultFs());
   /// The path of a file object (its text, parsed the same way).
   static PlatformPath fromFile(const std::filesystem::path& file);
 

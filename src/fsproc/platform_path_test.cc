@@ -48,9 +48,15 @@ TEST(PlatformPath, RefusesNulCharacter) {
 
 TEST(PlatformPath, Normalises) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/./b/../c", "/a/c"}, {"/..", "/"},          {"/../../a", "/a"},
-      {"a/..", ""},            {"a/../../b", "../b"}, {"../a/./../..", "../.."},
-      {".", ""},               {"", ""},              {"/a/b/../../..", "/"},
+      {"/a/./b/../c", "/a/c"},
+      {"/..", "/"},
+      {"/../../a", "/a"},
+      {"a/..", ""},
+      {"a/../../b", "../b"},
+      {"../a/./../..", "../.."},
+      {".", ""},
+      {"", ""},
+      {"/a/b/../../..", "/"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(parse(text).normalize().text(), expected) << text;

@@ -32,8 +32,9 @@ std::optional<std::string> lastOf(const std::vector<std::string>& segments) {
 }
 
 std::strong_ordering toOrdering(int c) noexcept {
-  return c < 0 ? std::strong_ordering::less
-               : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  return c < 0   ? std::strong_ordering::less
+         : c > 0 ? std::strong_ordering::greater
+                 : std::strong_ordering::equal;
 }
 
 }  // namespace
@@ -42,8 +43,8 @@ RelPath::RelPath(std::vector<std::string> segments, std::int32_t ups)
     : segments_(std::move(segments)), ups_(ups) {
   if (ups_ < 0) {
     throw vantle::base::IllegalArgumentException(
-        "requirement failed: ups must be non-negative, but it is " + std::to_string(ups_) +
-        " in " + relText(segments_, ups_));
+        "requirement failed: ups must be non-negative, but it is " + std::to_string(ups_) + " in " +
+        relText(segments_, ups_));
   }
 }
 
@@ -85,9 +86,9 @@ RelPath RelPath::fromStringSegments(const std::vector<std::string>& strings) {
 RelPath RelPath::operator/(const PathChunk& chunk) const {
   const std::size_t count = segments_.size();
   const auto climb = static_cast<std::size_t>(chunk.ups());
-  std::vector<std::string> next(segments_.begin(),
-                                segments_.begin() + static_cast<std::ptrdiff_t>(
-                                                        count - std::min(climb, count)));
+  std::vector<std::string> next(
+      segments_.begin(),
+      segments_.begin() + static_cast<std::ptrdiff_t>(count - std::min(climb, count)));
   next.insert(next.end(), chunk.segments().begin(), chunk.segments().end());
   const auto beyond = static_cast<std::int32_t>(climb > count ? climb - count : 0);
   return make(std::move(next), beyond);
@@ -99,8 +100,9 @@ RelPath RelPath::make(std::vector<std::string> segments, std::int32_t ups) const
 
 SubPath RelPath::asSubPath() const {
   if (ups_ != 0) {
-    throw vantle::base::IllegalArgumentException("requirement failed: ups must be zero, but it is " +
-                                                 std::to_string(ups_) + " in " + toString());
+    throw vantle::base::IllegalArgumentException(
+        "requirement failed: ups must be zero, but it is " + std::to_string(ups_) + " in " +
+        toString());
   }
   return SubPath(segments_);
 }

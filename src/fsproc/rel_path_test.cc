@@ -60,7 +60,9 @@ TEST(RelPath, Errors) {
        "it is -2 in a"},
       {[] { RelPath(std::string("a\0", 2)); },
        "java.nio.file.InvalidPathException: Nul character not allowed: " + std::string("a\0", 2)},
-      {[] { RelPath::fromStringSegments({"a", "."}); },
+      {[] {
+         RelPath::fromStringSegments({"a", "."});
+       },
        "fylo.PathError.InvalidSegment: [.] is not a valid path segment. Tavrin does not allow "
        "[.] in a non-literal path segment. If you are dealing with dynamic path-strings coming "
        "from external sources, use the Path(...)/RelPath(...)/SubPath(...) constructor calls "
@@ -125,8 +127,8 @@ TEST(RelPath, EqualityAcrossKinds) {
 }
 
 TEST(RelPath, Orderings) {
-  std::vector<RelPath> rels{RelPath("../a"), RelPath("b/a"), RelPath("b"), RelPath("../../a"),
-                            RelPath("B"), RelPath("a/a")};
+  std::vector<RelPath> rels{RelPath("../a"),    RelPath("b/a"), RelPath("b"),
+                            RelPath("../../a"), RelPath("B"),   RelPath("a/a")};
   std::sort(rels.begin(), rels.end());
   std::vector<std::string> texts;
   for (const RelPath& r : rels) texts.push_back(r.toString());

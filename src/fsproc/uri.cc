@@ -15,13 +15,13 @@ namespace {
 enum CharClass : unsigned {
   kAlpha = 1,
   kDigit = 2,
-  kMark = 4,         // - _ . ! ~ * ' ( )
-  kPathPunct = 8,    // : @ & = + $ ,
-  kSemicolon = 16,   // ;
-  kSlash = 32,       // /
-  kQuestion = 64,    // ?
-  kBracket = 128,    // [ ]
-  kSchemePunct = 256 // + - .
+  kMark = 4,          // - _ . ! ~ * ' ( )
+  kPathPunct = 8,     // : @ & = + $ ,
+  kSemicolon = 16,    // ;
+  kSlash = 32,        // /
+  kQuestion = 64,     // ?
+  kBracket = 128,     // [ ]
+  kSchemePunct = 256  // + - .
 };
 
 unsigned classOf(unsigned char c) {
@@ -57,7 +57,13 @@ bool isHex(char c) {
 bool isVisibleNonAscii(char32_t cp) {
   if (cp <= 0x9F) return false;
   switch (cp) {
-    case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000: case 0x2028: case 0x2029:
+    case 0xA0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0x2028:
+    case 0x2029:
       return false;
     default:
       return !(cp >= 0x2000 && cp <= 0x200A);
@@ -168,8 +174,8 @@ class UriParser {
 
   [[noreturn]] void fail(const std::string& reason, std::size_t byteOffset) const {
     throw vantle::base::IllegalArgumentException(
-        reason + " at index " + std::to_string(vantle::base::utf16IndexOf(s_, byteOffset)) +
-        ": " + std::string(s_));
+        reason + " at index " + std::to_string(vantle::base::utf16IndexOf(s_, byteOffset)) + ": " +
+        std::string(s_));
   }
 
   std::string_view s_;

@@ -175,10 +175,9 @@ strevo::Generator<WalkItem> WalkFunctions::Stream::Attrs::operator()(const Path&
   }
   auto config = std::make_shared<const WalkConfig>(
       WalkConfig{path, text, std::move(skip), preOrder, options});
-  return strevo::Generator<WalkItem>(
-      [config](const strevo::Generator<WalkItem>::Handler& handler) {
-        return WalkRun(*config, handler).run();
-      });
+  return strevo::Generator<WalkItem>([config](const strevo::Generator<WalkItem>::Handler& handler) {
+    return WalkRun(*config, handler).run();
+  });
 }
 
 strevo::Generator<Path> WalkFunctions::Stream::operator()(const Path& path, WalkSkip skip,
@@ -186,8 +185,9 @@ strevo::Generator<Path> WalkFunctions::Stream::operator()(const Path& path, Walk
                                                           WalkOptions options) const {
   WalkAttrsSkip attrsSkip;
   if (skip) attrsSkip = [skip](const Path& p, const StatInfo&) { return skip(p); };
-  return attrs(path, std::move(attrsSkip), preOrder, options)
-      .map([](const WalkItem& item) { return item.first; });
+  return attrs(path, std::move(attrsSkip), preOrder, options).map([](const WalkItem& item) {
+    return item.first;
+  });
 }
 
 }  // namespace fylo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,14 +201,36 @@ TEST_F(WalkTest, SkipLeavesOutEntriesAndContents) {
 }
 
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   mkdir("locked");
   mkfile("locked/x");
   mkfile("a");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(file("locked").c_str(), 0), 0);
-  const Names got = walkOf(root(), true);
+  const Names expected{"a:File"};
+  if (::geteuid() != 0) {
+    const Names got = walkOf(root(), true);
+    EXPECT_EQ(got, expected);
+  } else {
+    // Permissions do not bind root: walk as an unprivileged user in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int code = 3;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        try {
+          code = walkOf(root(), true) == expected ? 0 : 1;
+        } catch (...) {
+          code = 2;
+        }
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong items, 2: the walk failed, 3: setuid failed";
+  }
   ::chmod(file("locked").c_str(), 0755);
-  EXPECT_EQ(got, Names{"a:File"});
 }
 
 TEST_F(WalkTest, StatInfoOfEntries) {
@@ -228,27 +251,31 @@ TEST_F(WalkTest, StatInfoOfEntries) {
     }
     struct stat st {};
     ASSERT_EQ(::stat(item.first.toString().c_str(), &st), 0);
-    EXPECT_EQ(s.mtime, (FileTime{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)}));
-    EXPECT_EQ(s.atime, (FileTime{st.st_atim.tv_sec, static_cast<std::int32_t>(st.st_atim.tv_nsec)}));
+    EXPECT_EQ(s.mtime,
+              (FileTime{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)}));
+    EXPECT_EQ(s.atime,
+              (FileTime{st.st_atim.tv_sec, static_cast<std::int32_t>(st.st_atim.tv_nsec)}));
   }
   EXPECT_EQ(items.size(), 3u);
 }
 
 TEST(StatInfo, TextHashAndKinds) {
-  const StatInfo s{12, FileTime{0, 0}, FileTime{1797830109, 120000000},
-                   FileTime{-1, 999999999}, FileType::SymLink};
-  EXPECT_EQ(s.toString(),
-            "StatInfo(12,1970-01-01T00:00:00Z,2026-12-21T05:15:09.12Z,1969-12-31T23:59:59.999999999Z,"
-            "SymLink)");
+  const StatInfo s{12, FileTime{0, 0}, FileTime{1797830109, 120000000}, FileTime{-1, 999999999},
+                   FileType::SymLink};
+  EXPECT_EQ(
+      s.toString(),
+      "StatInfo(12,1970-01-01T00:00:00Z,2026-12-21T05:15:09.12Z,1969-12-31T23:59:59.999999999Z,"
+      "SymLink)");
   EXPECT_EQ(s, s);
   StatInfo other = s;
   other.atime.nanos = 1;
   EXPECT_NE(s, other);
   EXPECT_NE(s.hash(), other.hash());
 
-  const std::pair<FileType, const char*> names[] = {
-      {FileType::File, "File"}, {FileType::Dir, "Dir"}, {FileType::SymLink, "SymLink"},
-      {FileType::Other, "Other"}};
+  const std::pair<FileType, const char*> names[] = {{FileType::File, "File"},
+                                                    {FileType::Dir, "Dir"},
+                                                    {FileType::SymLink, "SymLink"},
+                                                    {FileType::Other, "Other"}};
   for (const auto& [type, name] : names) EXPECT_EQ(toString(type), name);
 
   BasicFileAttributes none;

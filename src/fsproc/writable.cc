@@ -23,7 +23,12 @@ void Writable::StringWritable::writeBytesTo(OutputStream& out) const {
     std::size_t end = begin;
     std::size_t units = 0;
     while (end < s_.size() && units < kPieceUnits) {
-      units += vantle::base::nextCodePoint(s_, end) >= 0x10000 ? 2 : 1;
+      if (static_cast<unsigned char>(s_[end]) < 0x80) {
+        ++end;
+        ++units;
+      } else {
+        units += vantle::base::nextCodePoint(s_, end) >= 0x10000 ? 2 : 1;
+      }
     }
     out.write(vantle::base::toOutputUtf8(std::string_view(s_).substr(begin, end - begin)));
     begin = end;

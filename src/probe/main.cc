@@ -18,7 +18,7 @@ struct Group {
 
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
-    {"json", runJson, "json double HEXBITS | json float HEXBITS"},
+    {"json", runJson, "json double HEXBITS | json float HEXBITS | json render [--indent N] [--escape-unicode] [--sort-keys]"},
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -325,11 +326,9 @@ double parseDouble(const std::string& s) {
     throw vantle::base::NumberFormatException(s.empty() ? "empty String" : "For input string: \"" + s + "\"");
   }
   if (r.ec == std::errc::result_out_of_range) {
-    // from_chars reports overflow and underflow without a value.
-    const bool neg = s[0] == '-';
-    const auto e = s.find_first_of("eE");
-    const bool tiny = e != std::string::npos && s.find('-', e) != std::string::npos;
-    return tiny ? (neg ? -0.0 : 0.0) : (neg ? -INFINITY : INFINITY);
+    // from_chars reports overflow and underflow without a value; strtod (in
+    // the C locale) gives infinity and zero for them.
+    return std::strtod(s.c_str(), nullptr);
   }
   return d;
 }

@@ -1,0 +1,184 @@
+// quarjson::CharParser: reads one JSON text held whole in memory (UTF-8) and
+// drives any visitor with its events, returning the visitor's result for the
+// top-level value. Every event carries the index of its token in 16-bit code
+// units. Containers are handled by one loop over an explicit stack, never by
+// recursion, so nesting depth is limited only by memory. Strings without
+// escapes reach the visitor as views of the input; numbers as their text with
+// the positions of "." and of the exponent letter.
+//
+// The parser is a template over the top-level visitor's type so that a final
+// sink's events are called directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "serial/core/visitor.h"
+#include "serial/json/parse_error.h"
+
+namespace quarjson {
+
+using quarlo::core::Any;
+using quarlo::core::AnyVisitor;
+
+class CharParser {
+ public:
+  /// A parser for one parse of `text`, which must outlive it.
+  explicit CharParser(std::string_view text) : s_(text), n_(text.size()) {}
+
+  /// Parses the whole text into the visitor. Throws ParseException,
+  /// IncompleteParseException, or AbortException for a refusal of the
+  /// visitor (at the token's index; 0 for the top-level value's events);
+  /// other failures of the visitor pass unchanged.
+  template <class V>
+  Any parse(V& visitor);
+
+ private:
+  using Ctx = quarlo::core::ObjArrVisitor<Any, Any>;
+  using CtxPtr = std::unique_ptr<Ctx>;
+  enum State : std::uint8_t { kValue, kKey, kColon, kArrCont, kObjCont, kArrStart, kObjStart };
+  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+  template <class V>
+  Any topLevel(V& visitor, std::size_t& next);
+  Any nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next);
+  template <class Sink>
+  Any number(Sink& sink, std::size_t i, bool top, std::size_t& next);
+  template <class Sink>
+  Any literal(Sink& sink, std::size_t i, std::size_t& next);
+  /// Scans the string whose opening quote is at i; returns its contents
+  /// (valid until the next string) and sets next after the closing quote.
+  std::string_view string(std::size_t i, std::size_t& next);
+  std::string_view escapedString(std::size_t i, std::size_t j, std::size_t& next);
+  /// Skips one non-ASCII character at j, keeping the UTF-16 count.
+  std::size_t skipNonAscii(std::size_t j);
+
+  /// The index, in 16-bit units, of byte position p (-1 past 2^31).
+  std::int32_t index(std::size_t p) const noexcept {
+    const std::size_t u = p - adjust_;
+    return u < 2147483648u ? static_cast<std::int32_t>(u) : -1;
+  }
+  unsigned char at(std::size_t p) const {
+    if (p >= n_) exhausted();
+    return static_cast<unsigned char>(s_[p]);
+  }
+  [[noreturn]] static void exhausted();
+  [[noreturn]] void fail(const std::string& expectation, std::size_t p) const;
+  [[noreturn]] void failState(State state, std::size_t p) const;
+
+  std::string_view s_;
+  std::size_t n_;
+  std::size_t adjust_ = 0;  // bytes minus UTF-16 units before the scan position
+  std::string builder_;     // the contents of strings with escapes
+};
+
+// ---- the grammar ----------------------------------------------------------
+
+template <class V>
+Any CharParser::parse(V& visitor) {
+  std::size_t i = 0;
+  Any result;
+  try {
+    result = topLevel(visitor, i);
+  } catch (const quarlo::core::Abort& a) {
+    throw quarlo::core::AbortException(a.msg(), 0, -1, -1, std::current_exception());
+  }
+  for (; i < n_; ++i) {
+    const char c = s_[i];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') fail("expected whitespace or eof", i);
+  }
+  return result;
+}
+
+template <class V>
+Any CharParser::topLevel(V& visitor, std::size_t& next) {
+  std::size_t i = 0;
+  while (true) {
+    const unsigned char c = at(i);
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    ++i;
+  }
+  switch (at(i)) {
+    case '[':
+      return nested(visitor.visitArray(-1, index(i)), i + 1, kArrStart, next);
+    case '{':
+      return nested(visitor.visitObject(-1, true, index(i)), i + 1, kObjStart, next);
+    case '"': {
+      const std::int32_t idx = index(i);
+      const std::string_view text = string(i, next);
+      return visitor.visitString(text, idx);
+    }
+    case 't':
+    case 'f':
+    case 'n':
+      return literal(visitor, i, next);
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      return number(visitor, i, true, next);
+    default:
+      fail("expected json value", i);
+  }
+}
+
+template <class Sink>
+Any CharParser::literal(Sink& sink, std::size_t i, std::size_t& next) {
+  const char c = s_[i];
+  const char* word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+  const std::size_t k = c == 'f' ? 4 : 3;
+  if (n_ == i + k) exhausted();
+  for (std::size_t m = 1; m <= k; ++m) {
+    if (at(i + m) != static_cast<unsigned char>(word[m])) fail(std::string("expected ") + word, i);
+  }
+  next = i + k + 1;
+  const std::int32_t idx = index(i);
+  if (c == 't') return sink.visitTrue(idx);
+  if (c == 'f') return sink.visitFalse(idx);
+  return sink.visitNull(idx);
+}
+
+template <class Sink>
+Any CharParser::number(Sink& sink, std::size_t i, bool top, std::size_t& next) {
+  // At the end of the text a top-level number is complete; a nested one
+  // (which still needs its closing bracket) has run out of input.
+  auto peek = [&](std::size_t p) -> int {
+    if (p < n_) return static_cast<unsigned char>(s_[p]);
+    if (top) return -1;
+    exhausted();
+  };
+  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  std::size_t j = i;
+  if (at(j) == '-') ++j;
+  if (at(j) == '0') {
+    ++j;
+  } else {
+    const std::size_t first = j;
+    while (isDigit(peek(j))) ++j;
+    if (j == first) fail("expected digit", i);
+  }
+  std::int32_t decIndex = -1;
+  std::int32_t expIndex = -1;
+  if (peek(j) == '.') {
+    decIndex = static_cast<std::int32_t>(j - i);
+    ++j;
+    if (!isDigit(at(j))) fail("expected digit", i);
+    while (isDigit(peek(j))) ++j;
+  }
+  const int e = peek(j);
+  if (e == 'e' || e == 'E') {
+    expIndex = static_cast<std::int32_t>(j - i);
+    ++j;
+    const unsigned char sign = at(j);
+    if (sign == '+' || sign == '-') ++j;
+    if (!isDigit(at(j))) fail("expected digit", i);
+    while (isDigit(peek(j))) ++j;
+  }
+  next = j;
+  return sink.visitFloat64CharParts(s_.data() + i, 0, static_cast<std::int32_t>(j - i), decIndex,
+                                    expIndex, index(i));
+}
+
+}  // namespace quarjson

@@ -1,0 +1,157 @@
+#include "serial/json/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace quarjson {
+namespace {
+
+using Events = std::function<void(AnyVisitor&)>;
+
+// Drives an array [items...] or a single value.
+std::string compact(const Events& e, int indent = -1, bool escapeUnicode = false) {
+  StringRenderer r(indent, escapeUnicode);
+  e(r);
+  return r.text();
+}
+
+std::string bytesOf(const Events& e, int indent = -1, bool escapeUnicode = false) {
+  strevo::StringOutputStream out;
+  BaseByteRenderer r(out, indent, escapeUnicode);
+  e(r);
+  return out.str();
+}
+
+void nestedSample(AnyVisitor& v) {
+  auto a = v.visitArray(-1, -1);
+  a->visitValue(a->subVisitor().visitInt32(1, -1), -1);
+  auto inner = a->subVisitor().visitArray(-1, -1);
+  inner->visitValue(inner->subVisitor().visitTrue(-1), -1);
+  a->visitValue(inner->visitEnd(-1), -1);
+  auto o = a->subVisitor().visitObject(-1, true, -1);
+  a->visitValue(o->visitEnd(-1), -1);
+  auto o2 = a->subVisitor().visitObject(-1, true, -1);
+  o2->visitKeyValue(o2->visitKey(-1).visitString("k\"ey", -1));
+  o2->visitValue(o2->subVisitor().visitNull(-1), -1);
+  o2->visitKeyValue(o2->visitKey(-1).visitInt64(9007199254740993, -1));
+  o2->visitValue(o2->subVisitor().visitString("v", -1), -1);
+  a->visitValue(o2->visitEnd(-1), -1);
+  a->visitEnd(-1);
+}
+
+TEST(Renderer, CompactAndIndentedLayouts) {
+  EXPECT_EQ(compact(nestedSample), "[1,[true],{},{\"k\\\"ey\":null,\"9007199254740993\":\"v\"}]");
+  EXPECT_EQ(compact(nestedSample, 2),
+            "[\n  1,\n  [\n    true\n  ],\n  {},\n  {\n    \"k\\\"ey\": null,\n"
+            "    \"9007199254740993\": \"v\"\n  }\n]");
+  EXPECT_EQ(compact(nestedSample, 0),
+            "[\n1,\n[\ntrue\n],\n{},\n{\n\"k\\\"ey\": null,\n\"9007199254740993\": \"v\"\n}\n]");
+  EXPECT_EQ(compact([](AnyVisitor& v) { v.visitArray(-1, -1)->visitEnd(-1); }, 2), "[]");
+  EXPECT_EQ(compact([](AnyVisitor& v) { v.visitObject(-1, true, -1)->visitEnd(-1); }, 2), "{}");
+}
+
+TEST(Renderer, NumbersAndLiterals) {
+  const struct {
+    Events e;
+    const char* text;
+  } cases[] = {
+      {[](AnyVisitor& v) { v.visitInt64(9007199254740992, -1); }, "9007199254740992"},
+      {[](AnyVisitor& v) { v.visitInt64(9007199254740993, -1); }, "\"9007199254740993\""},
+      {[](AnyVisitor& v) { v.visitInt64(INT64_MIN, -1); }, "\"-9223372036854775808\""},
+      {[](AnyVisitor& v) { v.visitUInt64(5, -1); }, "5"},
+      {[](AnyVisitor& v) { v.visitUInt64(2147483648u, -1); }, "2147483648"},
+      {[](AnyVisitor& v) { v.visitUInt64(~0ull, -1); }, "\"18446744073709551615\""},
+      {[](AnyVisitor& v) { v.visitFloat64(3.0, -1); }, "3"},
+      {[](AnyVisitor& v) { v.visitFloat64(-0.0, -1); }, "0"},
+      {[](AnyVisitor& v) { v.visitFloat64(2147483648.0, -1); }, "2147483648"},
+      {[](AnyVisitor& v) { v.visitFloat64(1.0e18, -1); }, "1000000000000000000"},
+      {[](AnyVisitor& v) { v.visitFloat64(9223372036854775808.0, -1); }, "9.223372036854776E18"},
+      {[](AnyVisitor& v) { v.visitFloat64(1.0e20, -1); }, "1.0E20"},
+      {[](AnyVisitor& v) { v.visitFloat64(0.1, -1); }, "0.1"},
+      {[](AnyVisitor& v) { v.visitFloat64(1.0e-4, -1); }, "1.0E-4"},
+      {[](AnyVisitor& v) { v.visitFloat64(std::nan(""), -1); }, "\"NaN\""},
+      {[](AnyVisitor& v) { v.visitFloat64(-INFINITY, -1); }, "\"-Infinity\""},
+      {[](AnyVisitor& v) { v.visitFloat32(3.0f, -1); }, "3"},
+      {[](AnyVisitor& v) { v.visitFloat32(2147483648.0f, -1); }, "2.1474836E9"},
+      {[](AnyVisitor& v) { v.visitFloat32(3.0e9f, -1); }, "3.0E9"},
+      {[](AnyVisitor& v) { v.visitFloat32(0.5f, -1); }, "0.5"},
+      {[](AnyVisitor& v) { v.visitFloat32(-INFINITY, -1); }, "\"-Infinity\""},
+      {[](AnyVisitor& v) { v.visitFloat64StringParts("1.50e3", 1, 4, -1); }, "1.50e3"},
+      {[](AnyVisitor& v) { v.visitFloat64String("NaN", -1); }, "NaN"},
+      {[](AnyVisitor& v) { v.visitChar(u'x', -1); }, "\"x\""},
+      {[](AnyVisitor& v) {
+         const std::uint8_t b[] = {0xFF, 0x01};
+         v.visitBinary(b, 0, 2, -1);
+       },
+       "[-1,1]"},
+      {[](AnyVisitor& v) { v.visitNull(-1); }, "null"},
+      {[](AnyVisitor& v) { v.visitFalse(-1); }, "false"},
+      {[](AnyVisitor& v) { v.visitString("\xc3\xa9", -1); }, "\"\xc3\xa9\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compact(c.e), c.text);
+    EXPECT_EQ(bytesOf(c.e), c.text);
+  }
+}
+
+TEST(Renderer, KeysGetOnePairOfQuotes) {
+  auto keyed = [](std::function<Any(AnyVisitor&)> key) {
+    return [key](AnyVisitor& v) {
+      auto o = v.visitObject(-1, true, -1);
+      o->visitKeyValue(key(o->visitKey(-1)));
+      o->visitValue(o->subVisitor().visitInt32(0, -1), -1);
+      o->visitEnd(-1);
+    };
+  };
+  EXPECT_EQ(compact(keyed([](AnyVisitor& k) { return k.visitString("s", -1); })), "{\"s\":0}");
+  EXPECT_EQ(compact(keyed([](AnyVisitor& k) { return k.visitInt32(5, -1); })), "{\"5\":0}");
+  EXPECT_EQ(compact(keyed([](AnyVisitor& k) { return k.visitNull(-1); })), "{\"null\":0}");
+  EXPECT_EQ(compact(keyed([](AnyVisitor& k) { return k.visitUInt64(~0ull, -1); })),
+            "{\"18446744073709551615\":0}");
+}
+
+class WriteSizes final : public strevo::OutputStream {
+ public:
+  std::vector<std::size_t> sizes;
+  using OutputStream::write;
+  void write(const std::uint8_t*, std::size_t size) override { sizes.push_back(size); }
+  void flush() override {}
+  void close() override {}
+};
+
+TEST(Renderer, DrainsInPiecesAndCompletelyAtTheEnd) {
+  WriteSizes out;
+  BaseByteRenderer r(out, -1, false);
+  r.visitString("top", -1);
+  EXPECT_EQ(out.sizes, std::vector<std::size_t>{5});
+  auto a = r.visitArray(-1, -1);
+  for (int i = 0; i < 200; ++i) a->visitValue(a->subVisitor().visitString("abcdefgh", -1), -1);
+  ASSERT_EQ(out.sizes.size(), 3u);
+  EXPECT_EQ(out.sizes[1], 1001u);  // "[" and 91 strings of 10 with their commas
+  a->visitEnd(-1);
+  ASSERT_EQ(out.sizes.size(), 4u);
+  EXPECT_EQ(out.sizes[1] + out.sizes[2] + out.sizes[3], 1 + 200 * 10 + 199 + 1u);
+}
+
+TEST(Renderer, BytePathRefusesLoneSurrogates) {
+  std::string lone = "\xed\xa0\xbd";  // a lone high surrogate in its 3-byte form
+  EXPECT_EQ(compact([&](AnyVisitor& v) { v.visitString(lone, -1); }), "\"" + lone + "\"");
+  EXPECT_EQ(bytesOf([&](AnyVisitor& v) { v.visitString(lone, -1); }, -1, true), "\"\\ud83d\"");
+  try {
+    bytesOf([&](AnyVisitor& v) { v.visitString(lone, -1); });
+    FAIL();
+  } catch (const vantle::base::Exception& e) {
+    EXPECT_EQ(e.messageOrEmpty(), "malformed");
+  }
+}
+
+TEST(StringRenderer, IsARecordOfItsSettings) {
+  EXPECT_EQ(StringRenderer(2, true).toString(), "StringRenderer(2,true)");
+  EXPECT_TRUE(StringRenderer(2, true) == StringRenderer(2, true));
+  EXPECT_FALSE(StringRenderer() == StringRenderer(2, false));
+}
+
+}  // namespace
+}  // namespace quarjson

@@ -1,0 +1,236 @@
+// Value storage, accessors, equality, iterative replay and teardown.
+#include "serial/json/value.h"
+
+#include <memory>
+
+#include "serial/json/renderer.h"
+
+namespace quarjson {
+
+Value Value::fromStr(std::string s) {
+  Value v(Kind::Str);
+  v.u_.str = new std::string(std::move(s));
+  return v;
+}
+
+Value Value::fromNum(double d) noexcept {
+  Value v(Kind::Num);
+  v.u_.num = d;
+  return v;
+}
+
+Value Value::fromArr(ArrValue items) {
+  Value v(Kind::Arr);
+  v.u_.arr = new ArrValue(std::move(items));
+  return v;
+}
+
+Value Value::fromObj(ObjValue map) {
+  Value v(Kind::Obj);
+  v.u_.obj = new ObjValue(std::move(map));
+  return v;
+}
+
+Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
+  switch (kind_) {
+    case Kind::Str: u_.str = new std::string(*other.u_.str); break;
+    case Kind::Arr: u_.arr = new ArrValue(*other.u_.arr); break;
+    case Kind::Obj: u_.obj = new ObjValue(*other.u_.obj); break;
+    default: break;
+  }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    kind_ = other.kind_;
+    u_ = other.u_;
+    other.kind_ = Kind::Null;
+  }
+  return *this;
+}
+
+Value::~Value() { destroy(); }
+
+void Value::destroy() noexcept {
+  if (kind_ == Kind::Str) {
+    delete u_.str;
+  } else if (kind_ == Kind::Arr || kind_ == Kind::Obj) {
+    // Containers are taken apart onto a work list, so no destructor recurses.
+    std::vector<Value> pending;
+    auto take = [&pending](Value& v) {
+      if (v.kind_ == Kind::Arr) {
+        for (Value& c : *v.u_.arr) {
+          if (c.kind_ == Kind::Arr || c.kind_ == Kind::Obj) pending.push_back(std::move(c));
+        }
+        delete v.u_.arr;
+      } else if (v.kind_ == Kind::Obj) {
+        for (auto& e : v.u_.obj->entries()) {
+          if (e.second.kind_ == Kind::Arr || e.second.kind_ == Kind::Obj) {
+            pending.push_back(std::move(e.second));
+          }
+        }
+        delete v.u_.obj;
+      } else if (v.kind_ == Kind::Str) {
+        delete v.u_.str;
+      }
+      v.kind_ = Kind::Null;
+    };
+    take(*this);
+    while (!pending.empty()) {
+      Value last = std::move(pending.back());
+      pending.pop_back();
+      take(last);
+    }
+  }
+  kind_ = Kind::Null;
+}
+
+void Value::invalid(const char* expected) const { throw InvalidData(*this, expected); }
+
+ArrValue& Value::arr() {
+  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
+  return *u_.arr;
+}
+const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
+
+double Value::num() const {
+  if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
+  return u_.num;
+}
+
+const std::string& Value::str() const {
+  if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
+  return *u_.str;
+}
+
+ObjValue& Value::obj() {
+  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
+  return *u_.obj;
+}
+const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
+
+Value& Value::operator[](std::string_view key) { return obj().apply(key); }
+const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Num: return a.u_.num == b.u_.num;
+    case Value::Kind::Str: return *a.u_.str == *b.u_.str;
+    case Value::Kind::Arr: return *a.u_.arr == *b.u_.arr;
+    case Value::Kind::Obj: return *a.u_.obj == *b.u_.obj;
+    default: return true;
+  }
+}
+
+namespace {
+
+using quarlo::core::ObjArrVisitor;
+using quarlo::core::ObjVisitor;
+
+// Delivers a plain value; containers are opened by the replay loop.
+Any visitPlain(const Value& v, AnyVisitor& visitor) {
+  switch (v.kind()) {
+    case Value::Kind::Null: return visitor.visitNull(-1);
+    case Value::Kind::True: return visitor.visitTrue(-1);
+    case Value::Kind::False: return visitor.visitFalse(-1);
+    case Value::Kind::Num: return visitor.visitFloat64(v.num(), -1);
+    case Value::Kind::Str: return visitor.visitString(v.str(), -1);
+    default: return Any();
+  }
+}
+
+struct Frame {
+  const Value* value;
+  std::unique_ptr<ObjArrVisitor<Any, Any>> ctx;
+  std::size_t pos = 0;
+};
+
+Frame open(const Value& v, AnyVisitor& visitor) {
+  if (v.isArr()) return Frame{&v, visitor.visitArray(static_cast<std::int32_t>(v.arr().size()), -1)};
+  return Frame{&v, visitor.visitObject(static_cast<std::int32_t>(v.obj().size()), true, -1)};
+}
+
+}  // namespace
+
+Any Value::transform(AnyVisitor& visitor) const {
+  if (!isArr() && !isObj()) return visitPlain(*this, visitor);
+  std::vector<Frame> stack;
+  stack.push_back(open(*this, visitor));
+  while (true) {
+    Frame& f = stack.back();
+    const Value* child = nullptr;
+    if (f.value->isArr()) {
+      const ArrValue& items = *f.value->u_.arr;
+      if (f.pos < items.size()) child = &items[f.pos];
+    } else {
+      const auto& entries = f.value->u_.obj->entries();
+      if (f.pos < entries.size()) {
+        auto& ctx = static_cast<ObjVisitor<Any, Any>&>(*f.ctx);
+        ctx.visitKeyValue(ctx.visitKey(-1).visitString(entries[f.pos].first, -1));
+        child = &entries[f.pos].second;
+      }
+    }
+    if (child) {
+      ++f.pos;
+      AnyVisitor& sub = f.ctx->subVisitor();
+      if (child->isArr() || child->isObj()) {
+        stack.push_back(open(*child, sub));
+      } else {
+        f.ctx->visitValue(visitPlain(*child, sub), -1);
+      }
+      continue;
+    }
+    Any r = f.ctx->visitEnd(-1);
+    stack.pop_back();
+    if (stack.empty()) return r;
+    stack.back().ctx->visitValue(std::move(r), -1);
+  }
+}
+
+std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
+  StringRenderer r(indent, escapeUnicode);
+  transform(r);
+  return r.take();
+}
+
+void Value::writeBytesTo(strevo::OutputStream& out) const { writeBytesTo(out, -1, false); }
+
+void Value::writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const {
+  BaseByteRenderer r(out, indent, escapeUnicode);
+  transform(r);
+}
+
+Value Arr(std::initializer_list<Value> items) {
+  ArrValue seq;
+  seq.reserve(std::max<std::size_t>(items.size(), 1));
+  for (const Value& v : items) seq.push_back(v);
+  return Value::fromArr(std::move(seq));
+}
+
+Value Obj(std::initializer_list<std::pair<std::string, Value>> pairs) {
+  ObjValue map;
+  for (const auto& [k, v] : pairs) map.update(k, v);
+  return Value::fromObj(std::move(map));
+}
+
+InvalidData::InvalidData(const Value& data, std::string msg)
+    : Exception("quarjson.Value.InvalidData", msg + " (data: " + data.render() + ")", nullptr),
+      data_(data),
+      msg_(std::move(msg)) {}
+
+const ValueTransformer& ValueTransformer::instance() {
+  static const ValueTransformer t;
+  return t;
+}
+
+}  // namespace quarjson

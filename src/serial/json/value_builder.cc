@@ -1,0 +1,125 @@
+// The companion visitor of Value: builds a tree from events. Integral number
+// texts shorter than 19 units are read as integers, all others by correctly
+// rounded decimal-to-float conversion, so every integral text gives the
+// nearest 64-bit float.
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+
+#include "base/error.h"
+#include "serial/core/parse_utils.h"
+#include "serial/core/simple_visitor.h"
+#include "serial/json/js_visitor.h"
+#include "serial/json/value.h"
+
+namespace quarjson {
+
+namespace {
+
+// The value of a plain integer text (optional "-", digits), or false when
+// the text is anything else.
+bool smallInteger(std::string_view s, std::int64_t& out) {
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) i = 1;
+  if (i == s.size()) return false;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+double decimalToDouble(std::string_view s) {
+  double d = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (r.ptr != s.data() + s.size() || s.empty()) {
+    throw vantle::base::NumberFormatException("For input string: \"" + std::string(s) + "\"");
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    // Overflow gives infinity and underflow zero, as the JVM's conversion;
+    // strtod (the process runs in the C locale) reports both that way.
+    return std::strtod(std::string(s).c_str(), nullptr);
+  }
+  return d;
+}
+
+class Builder;
+Builder& theBuilder();
+
+class ArrBuilder final : public quarlo::core::ArrVisitor<Any, Any> {
+ public:
+  AnyVisitor& subVisitor() override;
+  void visitValue(Any&& v, std::int32_t) override { items_.push_back(v.take<Value>()); }
+  Any visitEnd(std::int32_t) override { return Value::fromArr(std::move(items_)); }
+
+ private:
+  ArrValue items_;
+};
+
+class ObjBuilder final : public quarlo::core::ObjVisitor<Any, Any> {
+ public:
+  AnyVisitor& visitKey(std::int32_t) override { return quarlo::core::StringVisitor::instance(); }
+  void visitKeyValue(Any&& key) override {
+    if (std::string* s = key.tryGet<std::string>()) {
+      key_ = std::move(*s);
+    } else {
+      key_ = "null";
+    }
+  }
+  AnyVisitor& subVisitor() override;
+  void visitValue(Any&& v, std::int32_t) override { map_.update(std::move(key_), v.take<Value>()); }
+  Any visitEnd(std::int32_t) override { return Value::fromObj(std::move(map_)); }
+
+ private:
+  ObjValue map_;
+  std::string key_;
+};
+
+class Builder final : public JsVisitor {
+ public:
+  ArrPtr visitArray(std::int32_t, std::int32_t) override { return std::make_unique<ArrBuilder>(); }
+  ObjPtr visitJsonableObject(std::int32_t, std::int32_t) override {
+    return std::make_unique<ObjBuilder>();
+  }
+  Any visitNull(std::int32_t) override { return Value(); }
+  Any visitTrue(std::int32_t) override { return Value::trueValue(); }
+  Any visitFalse(std::int32_t) override { return Value::falseValue(); }
+  Any visitString(std::string_view s, std::int32_t) override { return Value::fromStr(std::string(s)); }
+  Any visitFloat64(double d, std::int32_t) override { return Value::fromNum(d); }
+  Any visitInt32(std::int32_t i, std::int32_t) override { return Value::fromNum(i); }
+  Any visitFloat64CharParts(const char* chars, std::int32_t start, std::int32_t length,
+                            std::int32_t decIndex, std::int32_t expIndex,
+                            std::int32_t index) override {
+    // Same result as the default, without copying the text.
+    return visitFloat64StringParts(std::string_view(chars + start, static_cast<std::size_t>(length)),
+                                   decIndex, expIndex, index);
+  }
+  Any visitFloat64StringParts(std::string_view s, std::int32_t decIndex, std::int32_t expIndex,
+                              std::int32_t index) override {
+    if (decIndex == -1 && expIndex == -1 && s.size() < 19) {
+      std::int64_t v;
+      if (smallInteger(s, v)) return Value::fromNum(static_cast<double>(v));
+      return Value::fromNum(
+          static_cast<double>(quarlo::core::ParseUtils::parseIntegralNum(s, -1, -1, index)));
+    }
+    return Value::fromNum(decimalToDouble(s));
+  }
+};
+
+Builder& theBuilder() {
+  static Builder b;
+  return b;
+}
+
+AnyVisitor& ArrBuilder::subVisitor() { return theBuilder(); }
+AnyVisitor& ObjBuilder::subVisitor() { return theBuilder(); }
+
+}  // namespace
+
+AnyVisitor& Value::builder() { return theBuilder(); }
+
+}  // namespace quarjson

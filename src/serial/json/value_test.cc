@@ -1,0 +1,125 @@
+#include "serial/json/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "serial/core/buffered_value.h"
+#include "serial/core/recording_visitor.h"
+#include "serial/json/renderer.h"
+#include "serial/json/string_parser.h"
+
+namespace quarjson {
+namespace {
+
+Value parse(std::string_view text) {
+  return StringParser::parse(text, Value::builder()).take<Value>();
+}
+
+TEST(Value, BuildsFromParsedText) {
+  const struct {
+    const char* text;
+    Value value;
+  } cases[] = {
+      {"42", Num(42)},
+      {"-0", Num(0)},
+      {"1.5e3", Num(1500)},
+      {"123456789012345678", Num(123456789012345678.0)},
+      {"12345678901234567890", Num(12345678901234567890.0)},
+      {"9007199254740993", Num(9007199254740992.0)},
+      {"1e400", Num(INFINITY)},
+      {"\"a\\u0041\"", Str("aA")},
+      {"[true,false,null]", Arr({True(), False(), Null()})},
+      {"{\"a\":1,\"b\":2,\"a\":3}", Obj({{"a", Num(3)}, {"b", Num(2)}})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.value) << c.text;
+  EXPECT_FALSE(std::signbit(parse("-0").num()));
+  EXPECT_EQ(parse("{\"a\":1,\"b\":2,\"a\":3}").render(), "{\"a\":3,\"b\":2}");
+}
+
+TEST(Value, Equality) {
+  EXPECT_EQ(Num(0), Num(-0.0));
+  EXPECT_FALSE(Num(NAN) == Num(NAN));
+  EXPECT_EQ(Obj({{"a", Num(1)}, {"b", Num(2)}}), Obj({{"b", Num(2)}, {"a", Num(1)}}));
+  EXPECT_FALSE(Arr({Num(1), Num(2)}) == Arr({Num(2), Num(1)}));
+  EXPECT_FALSE(True() == False());
+  EXPECT_FALSE(Str("1") == Num(1));
+}
+
+TEST(Value, AccessorsRefuseOtherVariants) {
+  const struct {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[] { Str("ab").num(); }, "Expected quarjson.Num (data: \"ab\")"},
+      {[] { Num(1).str(); }, "Expected quarjson.Str (data: 1)"},
+      {[] { Null().arr(); }, "Expected quarjson.Arr (data: null)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.message;
+    } catch (const InvalidData& e) {
+      EXPECT_EQ(e.messageOrEmpty(), c.message);
+    }
+  }
+  Value o = Obj({{"a", Num(1)}});
+  try {
+    o["z"];
+    FAIL();
+  } catch (const vantle::base::NoSuchElementException& e) {
+    EXPECT_EQ(e.messageOrEmpty(), "key not found: z");
+  }
+  EXPECT_EQ(o["a"], Num(1));
+  Value a = Arr({Num(1)});
+  a.arr().push_back(Num(2));
+  EXPECT_EQ(a.toString(), "[1,2]");
+}
+
+TEST(Value, TextFormsAndBytes) {
+  EXPECT_EQ(Null().toString(), "null");
+  EXPECT_EQ(Arr().toString(), "[]");
+  EXPECT_EQ(Obj().toString(), "{}");
+  Value v = parse("{\"k\":[1,2.5,\"\xc3\xa9\"],\"e\":{}}");
+  EXPECT_EQ(v.render(2), "{\n  \"k\": [\n    1,\n    2.5,\n    \"\xc3\xa9\"\n  ],\n  \"e\": {}\n}");
+  EXPECT_EQ(v.render(-1, true), "{\"k\":[1,2.5,\"\\u00e9\"],\"e\":{}}");
+  strevo::StringOutputStream out;
+  v.writeBytesTo(out);
+  EXPECT_EQ(out.str(), v.render());
+}
+
+TEST(Value, ReplaysKeysInInsertionOrder) {
+  quarlo::core::testing::RecordingVisitor r;
+  Obj({{"b", Num(1)}, {"a", Arr({True()})}}).transform(r);
+  EXPECT_EQ(r.joined(),
+            "obj(2)@-1 key@-1 str(b)@-1 keyValue f64(1.000000)@-1 value@-1 key@-1 str(a)@-1 "
+            "keyValue arr(1)@-1 true@-1 value@-1 end@-1 value@-1 end@-1");
+}
+
+TEST(Value, BuilderFailsOnNumberTextsItsRouteCannotRead) {
+  AnyVisitor& b = Value::builder();
+  EXPECT_THROW(b.visitFloat32(NAN, -1), vantle::base::NumberFormatException);
+  EXPECT_EQ(b.visitInt64(9007199254740993, -1).take<Value>(), Str("9007199254740993"));
+}
+
+TEST(Value, DeepDocumentsParseRenderSortAndDieWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+  std::string objects;
+  for (int i = 0; i < kDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kDepth, '}');
+  for (const std::string& text : {arrays, objects}) {
+    Value v = parse(text);
+    EXPECT_EQ(v.render(), text);
+    strevo::StringOutputStream out;
+    v.writeBytesTo(out);
+    EXPECT_EQ(out.str(), text);
+    StringRenderer sorted;
+    quarlo::core::BufferedValue::maybeSortKeysTransform(ValueTransformer::instance(), v, true,
+                                                        sorted);
+    EXPECT_EQ(sorted.text(), text);
+  }
+}
+
+}  // namespace
+}  // namespace quarjson
