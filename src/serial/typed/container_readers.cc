@@ -12,7 +12,6 @@ class ByteArrayContext final : public ArrCtx {
   explicit ByteArrayContext(AnyVisitor& byte) : byte_(byte) {}
   AnyVisitor& subVisitor() override { return byte_; }
   void visitValue(Any&& v, std::int32_t) override {
-    if (v.empty()) throw core::Abort(expectedMsgOf(byte_) + " got null");
     bytes_.push_back(static_cast<std::uint8_t>(v.get<std::int8_t>()));
   }
   Any visitEnd(std::int32_t) override { return std::move(bytes_); }

@@ -26,10 +26,7 @@ class SeqContext final : public ArrCtx {
  public:
   explicit SeqContext(AnyVisitor& elem) : elem_(elem) {}
   AnyVisitor& subVisitor() override { return elem_; }
-  void visitValue(Any&& v, std::int32_t) override {
-    if (v.empty()) throw core::Abort(expectedMsgOf(elem_) + " got null");
-    items_.push_back(v.take<T>());
-  }
+  void visitValue(Any&& v, std::int32_t) override { items_.push_back(v.take<T>()); }
   Any visitEnd(std::int32_t) override { return std::move(items_); }
 
  private:
@@ -40,7 +37,7 @@ class SeqContext final : public ArrCtx {
 template <class T>
 class SeqReader final : public SimpleVisitor {
  public:
-  explicit SeqReader(Reader<T> elem) : elem_(std::move(elem)) {}
+  explicit SeqReader(const Reader<T>& elem) : elem_(refuseNull(elem)) {}
   std::string expectedMsg() const override { return "expected sequence"; }
   ArrCtxPtr visitArray(std::int32_t, std::int32_t) override {
     return std::make_unique<SeqContext<T>>(elem_.visitor());
@@ -65,8 +62,6 @@ class PairContext final : public ArrCtx {
     if (count_ != 2) {
       throw core::Abort("expected 2 items in sequence, found " + std::to_string(count_));
     }
-    if (slots_[0].empty()) throw core::Abort(expectedMsgOf(first_) + " got null");
-    if (slots_[1].empty()) throw core::Abort(expectedMsgOf(second_) + " got null");
     return std::pair<A, B>(slots_[0].take<A>(), slots_[1].take<B>());
   }
 
@@ -80,8 +75,8 @@ class PairContext final : public ArrCtx {
 template <class A, class B>
 class PairReader final : public SimpleVisitor {
  public:
-  PairReader(Reader<A> first, Reader<B> second)
-      : first_(std::move(first)), second_(std::move(second)) {}
+  PairReader(const Reader<A>& first, const Reader<B>& second)
+      : first_(refuseNull(first)), second_(refuseNull(second)) {}
   std::string expectedMsg() const override { return "expected sequence"; }
   ArrCtxPtr visitArray(std::int32_t, std::int32_t) override {
     return std::make_unique<PairContext<A, B>>(first_.visitor(), second_.visitor());
@@ -102,15 +97,9 @@ class MapObjContext final : public ObjCtx {
     values_.reserve(16);
   }
   AnyVisitor& visitKey(std::int32_t) override { return key_; }
-  void visitKeyValue(Any&& k) override {
-    if (k.empty()) throw core::Abort(expectedMsgOf(key_) + " got null");
-    keys_.push_back(k.take<K>());
-  }
+  void visitKeyValue(Any&& k) override { keys_.push_back(k.take<K>()); }
   AnyVisitor& subVisitor() override { return value_; }
-  void visitValue(Any&& v, std::int32_t) override {
-    if (v.empty()) throw core::Abort(expectedMsgOf(value_) + " got null");
-    values_.push_back(v.take<V>());
-  }
+  void visitValue(Any&& v, std::int32_t) override { values_.push_back(v.take<V>()); }
   Any visitEnd(std::int32_t) override {
     std::map<K, V> out;
     for (std::size_t i = 0; i < keys_.size() && i < values_.size(); ++i) {
@@ -129,9 +118,9 @@ class MapObjContext final : public ObjCtx {
 template <class K, class V>
 class MapReader final : public SimpleVisitor {
  public:
-  MapReader(Reader<K> key, Reader<V> value)
-      : key_(std::move(key)),
-        value_(std::move(value)),
+  MapReader(const Reader<K>& key, const Reader<V>& value)
+      : key_(refuseNull(key)),
+        value_(refuseNull(value)),
         pairs_(std::make_shared<SeqReader<std::pair<K, V>>>(
             Reader<std::pair<K, V>>(std::make_shared<PairReader<K, V>>(key_, value_)))) {}
   std::string expectedMsg() const override { return "expected map or sequence"; }
@@ -177,13 +166,10 @@ class EitherContext final : public ArrCtx {
   }
   void visitValue(Any&& v, std::int32_t) override {
     if (count_ == 0) {
-      const std::int32_t tag = v.empty() ? -1 : v.get<std::int32_t>();
-      if (tag != 0 && tag != 1) {
-        throw vantle::base::MatchError(v.empty() ? std::string("null") : std::to_string(tag));
-      }
+      const std::int32_t tag = v.get<std::int32_t>();
+      if (tag != 0 && tag != 1) throw vantle::base::MatchError(std::to_string(tag));
       side_ = tag;
     } else if (count_ == 1) {
-      if (v.empty()) throw core::Abort(expectedMsgOf(side_ == 0 ? left_ : right_) + " got null");
       value_ = std::move(v);
     }
     ++count_;
@@ -208,8 +194,8 @@ class EitherContext final : public ArrCtx {
 template <class L, class R>
 class EitherReader final : public SimpleVisitor {
  public:
-  EitherReader(Reader<std::int32_t> tag, Reader<L> left, Reader<R> right)
-      : tag_(std::move(tag)), left_(std::move(left)), right_(std::move(right)) {}
+  EitherReader(const Reader<std::int32_t>& tag, const Reader<L>& left, const Reader<R>& right)
+      : tag_(refuseNull(tag)), left_(refuseNull(left)), right_(refuseNull(right)) {}
   std::string expectedMsg() const override { return "expected sequence"; }
   ArrCtxPtr visitArray(std::int32_t, std::int32_t) override {
     return std::make_unique<EitherContext<L, R>>(tag_.visitor(), left_.visitor(),
@@ -225,7 +211,7 @@ class EitherReader final : public SimpleVisitor {
 // A byte array from an array of 8-bit numbers or from one binary event.
 class ByteArrayReader final : public SimpleVisitor {
  public:
-  explicit ByteArrayReader(Reader<std::int8_t> byte) : byte_(std::move(byte)) {}
+  explicit ByteArrayReader(const Reader<std::int8_t>& byte) : byte_(refuseNull(byte)) {}
   std::string expectedMsg() const override { return "expected sequence"; }
   ArrCtxPtr visitArray(std::int32_t, std::int32_t) override;
   Any visitBinary(const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,

@@ -31,11 +31,6 @@ namespace quarlo {
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 // What the record machinery needs of one field, with the field's type erased.
 template <class R>
 struct FieldOps {
@@ -82,7 +77,7 @@ template <class R, class F>
 FieldOps<R> fieldOps(Field<R, F> f) {
   FieldOps<R> ops;
   ops.name = f.name;
-  ops.reader = f.codec.reader.shared();
+  ops.reader = refuseNull(f.codec.reader).shared();
   ops.nullable = IsOptional<F>::value;
   auto member = f.member;
   if (f.defaultValue) {

@@ -80,7 +80,8 @@ std::shared_ptr<AnyVisitor> readerOfFamily(const Reader<M>& reader) {
 template <class M>
 Any writeTagged(AnyVisitor& out, const ObjectWriterImpl<M>& writer, const std::string& tag,
                 const M& value) {
-  ObjCtxPtr ctx = out.visitObject(writer.length(value) + 1, true, -1);
+  const std::int32_t length = writer.length(value) + 1;
+  ObjCtxPtr ctx = out.visitObject(length, true, -1);
   AnyVisitor& keyVisitor = ctx->visitKey(-1);
   ctx->visitKeyValue(keyVisitor.visitString(kTagKey, -1));
   AnyVisitor& sub = ctx->subVisitor();
@@ -94,52 +95,60 @@ Any writeTagged(AnyVisitor& out, const ObjectWriterImpl<M>& writer, const std::s
 /// A member description, turned into a `FamilyMember` by `family`.
 template <class M>
 struct Member {
-  enum class Kind { Record, Singleton, Family };
+  using Type = M;
   std::string fullName;
   std::string shortName;
   ReadWriter<M> codec;
-  Kind kind;
+  bool isSingleton;
+};
+
+/// A member that is itself a family, described by its codec.
+template <class M>
+struct NestedFamily {
+  using Type = M;
+  ReadWriter<M> codec;
 };
 
 /// A record member; its codec's writer must write object entries (`record`).
 template <class M>
 Member<M> member(std::string fullName, std::string shortName, ReadWriter<M> codec) {
-  return Member<M>{std::move(fullName), std::move(shortName), std::move(codec),
-                   Member<M>::Kind::Record};
+  return Member<M>{std::move(fullName), std::move(shortName), std::move(codec), false};
 }
 
 /// A field-less member, written as the bare string of its short name.
 template <class M>
 Member<M> singletonMember(std::string fullName, std::string shortName) {
-  return Member<M>{std::move(fullName), std::move(shortName), singleton<M>(),
-                   Member<M>::Kind::Singleton};
+  return Member<M>{std::move(fullName), std::move(shortName), singleton<M>(), true};
 }
 
 /// A member that is itself a family: its members are searched in place,
 /// depth first, and it writes its own tags.
 template <class M>
-Member<M> familyMember(ReadWriter<M> codec) {
-  return Member<M>{"", "", std::move(codec), Member<M>::Kind::Family};
+NestedFamily<M> familyMember(ReadWriter<M> codec) {
+  return NestedFamily<M>{std::move(codec)};
 }
 
 namespace detail {
 
 template <class V, std::size_t I, class M>
-FamilyMember<V> familyMember(Member<M> m) {
+FamilyMember<V> familyPart(NestedFamily<M> m) {
   FamilyMember<V> out;
-  if (m.kind == Member<M>::Kind::Family) {
-    const auto* nested = dynamic_cast<const TaggedReaderImpl*>(&m.codec.reader.visitor());
-    for (const auto& leaf : nested->leaves()) {
-      out.leaves.push_back({leaf.fullName, leaf.shortName,
-                            readerOfFamily<V, M>(Reader<M>(leaf.reader))});
-    }
-    Writer<M> w = m.codec.writer;
-    out.write = [w](AnyVisitor& o, const V& v) { return w.write(o, std::get<I>(v)); };
-    return out;
+  const auto* nested = dynamic_cast<const TaggedReaderImpl*>(&m.codec.reader.visitor());
+  for (const auto& leaf : nested->leaves()) {
+    out.leaves.push_back(
+        {leaf.fullName, leaf.shortName, readerOfFamily<V, M>(Reader<M>(leaf.reader))});
   }
+  Writer<M> w = m.codec.writer;
+  out.write = [w](AnyVisitor& o, const V& v) { return w.write(o, std::get<I>(v)); };
+  return out;
+}
+
+template <class V, std::size_t I, class M>
+FamilyMember<V> familyPart(Member<M> m) {
+  FamilyMember<V> out;
   out.leaves.push_back({m.fullName, m.shortName, readerOfFamily<V, M>(m.codec.reader)});
   std::string tag = m.shortName;
-  if (m.kind == Member<M>::Kind::Singleton) {
+  if (m.isSingleton) {
     out.write = [tag](AnyVisitor& o, const V&) { return o.visitString(tag, -1); };
     return out;
   }
@@ -150,9 +159,9 @@ FamilyMember<V> familyMember(Member<M> m) {
   return out;
 }
 
-template <class V, class... Ms, std::size_t... Is>
-ReadWriter<V> family(std::index_sequence<Is...>, Member<Ms>... members) {
-  std::vector<FamilyMember<V>> parts{familyMember<V, Is, Ms>(std::move(members))...};
+template <class V, class... Ds, std::size_t... Is>
+ReadWriter<V> family(std::index_sequence<Is...>, Ds... members) {
+  std::vector<FamilyMember<V>> parts{familyPart<V, Is>(std::move(members))...};
   std::vector<TaggedReaderImpl::Leaf> leaves;
   std::vector<std::function<Any(AnyVisitor&, const V&)>> writers;
   for (auto& part : parts) {
@@ -168,15 +177,14 @@ ReadWriter<V> family(std::index_sequence<Is...>, Member<Ms>... members) {
 
 }  // namespace detail
 
-/// The codec of the family V = std::variant<Ms...>, one member per
-/// alternative in the variant's order. When two members answer to one name,
-/// the first wins.
-template <class V, class... Ms>
-ReadWriter<V> family(Member<Ms>... members) {
-  static_assert(std::is_same_v<V, std::variant<Ms...>>,
+/// The codec of the family V = std::variant<Ms...>, one member description
+/// per alternative in the variant's order. When two members answer to one
+/// name, the first wins.
+template <class V, class... Ds>
+ReadWriter<V> family(Ds... members) {
+  static_assert(std::is_same_v<V, std::variant<typename Ds::Type...>>,
                 "members must be given in the order of the variant's alternatives");
-  for (const auto* m : {static_cast<const void*>(&members)...}) (void)m;
-  return detail::family<V>(std::index_sequence_for<Ms...>{}, std::move(members)...);
+  return detail::family<V>(std::index_sequence_for<Ds...>{}, std::move(members)...);
 }
 
 }  // namespace quarlo

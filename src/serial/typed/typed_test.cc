@@ -73,7 +73,7 @@ TEST(Containers, EitherNeedsExactlyATagAndOneValue) {
   EXPECT_EQ(write(Either<std::int32_t, std::string>::left(5),
                   EitherWriter(intCodec().writer, textCodec().writer)),
             "[0,5]");
-  EXPECT_EQ(failure(R"([2,"x"])", either), "$ scala.MatchError: 2");
+  EXPECT_EQ(failure(R"([2,"x"])", either), "$[0] scala.MatchError: 2");
 }
 
 TEST(Containers, Failures) {
@@ -92,8 +92,10 @@ TEST(Containers, Failures) {
   const auto pair = Tuple2Reader(textCodec().reader, intCodec().reader);
   EXPECT_EQ(failure(R"(["a"])", pair),
             "$ quarlo.core.AbortException: expected 2 items in sequence, found 1 at index 4");
+  EXPECT_EQ(failure(R"([1,"a",true])", Tuple2Reader(intCodec().reader, textCodec().reader)),
+            "$[2] quarlo.core.AbortException: expected number got boolean at index 7");
   EXPECT_EQ(failure(R"(["a",1,"b"])", pair),
-            "$[2] quarlo.core.AbortException: expected number got string at index 7");
+            "$ quarlo.core.AbortException: expected 2 items in sequence, found 3 at index 10");
   const auto map = MapReader2(textCodec().reader, intCodec().reader);
   EXPECT_EQ(failure(R"("a")", map),
             "$ quarlo.core.AbortException: expected map or sequence got string at index 0");
@@ -200,7 +202,7 @@ TEST(Families, Failures) {
       {"1", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
       {R"("circle")", "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
       {R"({"$type":"Nope"})",
-       "$['$type'] quarlo.core.AbortException: invalid tag for tagged object: Nope at index 9"},
+       "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 9"},
       {R"({"r":1,"$type":"Nope"})",
        "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 15"},
       {"{}", R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
