@@ -5,6 +5,7 @@
 // build file, and the variables of interpolation.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "launcher/config/read_errors.h"
 #include "serial/core/visitor.h"
 #include "serial/json/value.h"
+#include "serial/typed/api.h"
 
 namespace vantle::internal {
 
@@ -73,13 +75,26 @@ base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerTex
 /// throws `VantleException`; a refusal of the reader throws `TraceException`
 /// with the JSON path of the refused value and the refusal as its cause.
 template <typename T, typename Reader>
-T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
-                        Reader&& reader) {
+requires std::invocable<Reader&, const quarjson::Value&> T
+parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def, Reader&& reader) {
   auto parsed = parseHeaderMap(headerText);
   if (!parsed.ok()) throwHeaderFailure(parsed.failure());
   const auto it = parsed.value().find(key);
   if (it == parsed.value().end()) return def;
   return tracedAt("$", [&]() -> T { return reader(it->second); });
+}
+
+/// As above with a typed reader: the stored value is read through
+/// `quarlo::read` with tracing, so a refusal reaches the caller as
+/// `TraceException` whose cause is the reader's error.
+template <typename T>
+T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
+                        const quarlo::Reader<T>& reader) {
+  auto parsed = parseHeaderMap(headerText);
+  if (!parsed.ok()) throwHeaderFailure(parsed.failure());
+  const auto it = parsed.value().find(key);
+  if (it == parsed.value().end()) return def;
+  return quarlo::read(it->second, reader, true);
 }
 
 /// A configuration value given either as one item or as a list.

@@ -209,6 +209,15 @@ TEST(ParseBuildHeaderValue, Failures) {
   }
 }
 
+TEST(ParseBuildHeaderValue, TypedReader) {
+  const quarjson::Value v = parseBuildHeaderValue<quarjson::Value>(
+      "k: [a, {b: ~}]\n", "k", quarjson::Value::null(), quarlo::JsValueR());
+  EXPECT_EQ(v.render(), R"(["a",{"b":"~"}])");
+  EXPECT_TRUE(parseBuildHeaderValue<quarjson::Value>("x: 1", "k", quarjson::Value::null(),
+                                                     quarlo::JsValueR())
+                  .isNull());
+}
+
 TEST(ReadBooleanFromBuildHeader, ReadsFirstExistingFile) {
   const std::vector<std::string> files = {"build.vantle.yaml", "build.vantle"};
   const std::string key = "vantle-separate-bsp-output-dir";
