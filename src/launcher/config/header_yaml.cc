@@ -308,30 +308,10 @@ void throwHeaderFailure(const HeaderFailure& failure) {
   throw api::daemon::VantleException("Failed parsing build header: " + failure.error);
 }
 
-OneOrMore<std::string> readOneOrMoreStrings(const Value& value) {
-  OneOrMore<std::string> out;
-  const auto element = [&out](const Value& v) {
-    switch (v.kind()) {
-      case Value::Kind::Str:
-        out.value.push_back(v.str());
-        return;
-      case Value::Kind::Null:
-        return;  // no value: nothing to add, and nothing to interpolate later
-      case Value::Kind::Arr:
-      case Value::Kind::Obj:
-        throw quarlo::core::Abort(std::string("expected string got ") + kindText(v));
-      default:
-        out.value.push_back(v.render());
-    }
-  };
-  if (!value.isArr()) {
-    element(value);
-    return out;
-  }
-  for (std::size_t i = 0; i < value.arr().size(); ++i) {
-    tracedAt(pathIndex("$", i), [&] { element(value.arr()[i]); });
-  }
-  return out;
+const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader() {
+  static const auto reader = api::internal::OneOrMore<std::string>::reader(
+      quarlo::Reader<std::string>(std::make_shared<quarlo::core::StringVisitor>()));
+  return reader;
 }
 
 std::optional<bool> readBoolean(const Value& value) {
@@ -364,8 +344,9 @@ std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const st
   const auto file = firstExisting(workspace, rootBuildFiles());
   if (!file) return {};
   const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue<std::vector<std::string>>(
-      header, key, {}, [](const Value& v) { return readOneOrMoreStrings(v).value; });
+  return parseBuildHeaderValue(header, key, api::internal::OneOrMore<std::string>{},
+                               configValuesReader())
+      .value;
 }
 
 std::string fileUri(const std::string& path) {
