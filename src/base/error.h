@@ -99,6 +99,8 @@ VANTLE_ERROR_KIND(IllegalStateException, RuntimeException, "java.lang.IllegalSta
 VANTLE_ERROR_KIND(IndexOutOfBoundsException, RuntimeException,
                   "java.lang.IndexOutOfBoundsException");
 VANTLE_ERROR_KIND(NoSuchElementException, RuntimeException, "java.util.NoSuchElementException");
+/// A null where a value is required (such as a map key).
+VANTLE_ERROR_KIND(NullPointerException, RuntimeException, "java.lang.NullPointerException");
 /// A collection changed under an iteration in progress.
 VANTLE_ERROR_KIND(ConcurrentModificationException, RuntimeException,
                   "java.util.ConcurrentModificationException");

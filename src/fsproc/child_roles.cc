@@ -113,11 +113,13 @@ int ignoreTermRole(int, char**) {
   for (;;) ::pause();
 }
 
-// Starts a grandchild that waits until signalled, prints its pid, and waits
-// until signalled itself.
-int grandchildRole(int, char**) {
+// Starts a grandchild that waits until signalled (with "stubborn": until
+// killed), prints its pid, and waits until signalled itself.
+int grandchildRole(int argc, char** argv) {
+  const bool stubborn = argc > 0 && std::strcmp(argv[0], "stubborn") == 0;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (stubborn) ::signal(SIGTERM, SIG_IGN);
     for (;;) ::pause();
   }
   writeAll(1, std::to_string(pid) + "\n");

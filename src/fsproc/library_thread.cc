@@ -63,7 +63,15 @@ void joinLeftBehind() {
   for (LeftBehind& t : threads) {
     if (t.wake) t.wake();
   }
-  for (LeftBehind& t : threads) t.thread.join();
+  for (LeftBehind& t : threads) {
+    try {
+      t.thread.join();
+    } catch (...) {
+      // A thread that cannot be joined (a forked copy of this process has
+      // none of its threads) is kept forever rather than ending the exit.
+      new std::thread(std::move(t.thread));
+    }
+  }
 }
 
 }  // namespace

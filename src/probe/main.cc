@@ -19,14 +19,19 @@ struct Group {
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
     {"json", runJson, "json double HEXBITS | json float HEXBITS | json render [--indent N] [--escape-unicode] [--sort-keys]"},
+    {"msgpack", runMsgpack, "msgpack (JSON on standard input)"},
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},
     {"fs", runFs, "fs walk DIR | fs read FILE | fs lines FILE"},
+    {"run", runRun,
+     "run [--timeout MS] [--grace MS] [--merge] [--no-propagate] [--env K=V]... [--cwd DIR] -- "
+     "CMD ARG..."},
     {"header", runHeader, "header DIR KEY (the raw values, one per line)"},
     {"interpolate", runInterpolate, "interpolate TEXT"},
     {"layout", runLayout, "layout regular|bsp"},
     {"shell-split", runShellSplit, "shell-split TEXT"},
+    {"cli", runCli, "cli WORD..."},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 

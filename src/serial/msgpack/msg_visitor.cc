@@ -1,0 +1,17 @@
+// Number texts in the MessagePack visitors.
+#include "serial/msgpack/msg_visitor.h"
+
+#include "serial/msgpack/text_to_double.h"
+
+namespace quarmsg {
+
+Any MsgVisitor::visitFloat64StringParts(std::string_view s, std::int32_t, std::int32_t,
+                                        std::int32_t index) {
+  return visitFloat64(textToDouble(s), index);
+}
+
+Any MsgVisitor::visitFloat64String(std::string_view s, std::int32_t index) {
+  return visitFloat64(textToDouble(s), index);
+}
+
+}  // namespace quarmsg
