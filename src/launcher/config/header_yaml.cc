@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "daemonapi/build_ctx.h"
+#include "fsproc/files.h"
 #include "fsproc/package.h"
 #include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
-#include "launcher/config/file_text.h"
 #include "launcher/config/header_map_reader.h"
 #include "launcher/config/yaml_compose.h"
 #include "serial/core/simple_visitor.h"
@@ -156,8 +156,7 @@ std::optional<std::pair<std::string, std::string>> firstExisting(
     const fylo::Path& workspace, const std::vector<std::string>& fileNames) {
   for (const std::string& name : fileNames) {
     const fylo::Path path = workspace / name;
-    const std::string platform = path.toNIO().text();
-    if (pathExists(platform)) return std::make_pair(platform, path.last());
+    if (fylo::exists(path)) return std::make_pair(path.toNIO().text(), path.last());
   }
   return std::nullopt;
 }
