@@ -17,7 +17,9 @@
 #include "base/result.h"
 #include "daemonapi/vantle_exception.h"
 #include "fsproc/path.h"
+#include "launcher/config/header_map_reader.h"
 #include "launcher/config/interpolate.h"
+#include "launcher/config/one_or_more.h"
 #include "launcher/config/read_errors.h"
 #include "serial/core/visitor.h"
 #include "serial/json/value.h"
@@ -59,8 +61,6 @@ fylo::Path headerName();
 base::Result<quarlo::core::Any, HeaderFailure> parseYaml0(std::string_view headerText,
                                                           quarlo::core::AnyVisitor& visitor);
 
-using HeaderMap = std::map<std::string, quarjson::Value>;
-
 /// The header's top level as a map of key to value (a repeated key keeps its
 /// later value). A top level that is not a mapping fails with the refusal
 /// "expected map or sequence got ..." at its position (a sequence is read as
@@ -97,18 +97,10 @@ T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T d
   return quarlo::read(it->second, reader, true);
 }
 
-/// A configuration value given either as one item or as a list.
-template <typename T>
-struct OneOrMore {
-  std::vector<T> value;
-  friend bool operator==(const OneOrMore&, const OneOrMore&) = default;
-};
-
-/// A header value read as text list: a string gives one item, an array its
-/// string items in order. A null (a key without value) gives no item, in a
-/// list as at the top. An object or nested array is refused with "expected
-/// string got dictionary" / "... got sequence" at its JSON path.
-OneOrMore<std::string> readOneOrMoreStrings(const quarjson::Value& value);
+/// The reader of a configuration key's texts: `OneOrMore` over the text
+/// reader ("expected string got dictionary" for an object, such as the one of
+/// an `!append` sequence).
+const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader();
 
 /// A header value read as boolean: "true" or "false" in any letter case; a
 /// null gives nothing. Other texts throw `IllegalArgumentException` "For

@@ -8,6 +8,11 @@
 #include "testsupport/test_support.h"
 
 namespace vantle::internal {
+
+void PrintTo(const HeaderFailure& f, std::ostream* os) {
+  *os << "{" << f.error << " | " << (f.path ? *f.path : "no path") << " | " << f.index << "}";
+}
+
 namespace {
 
 using testing::ScopedEnv;
@@ -154,9 +159,10 @@ TEST(ParseYaml0, RefusalsOfTheWalkCarryThePosition) {
 }
 
 std::vector<std::string> strings(const std::string& header) {
-  return parseBuildHeaderValue<std::vector<std::string>>(
-      header, "vantle-opts", {"default"},
-      [](const quarjson::Value& v) { return readOneOrMoreStrings(v).value; });
+  return parseBuildHeaderValue(header, "vantle-opts",
+                               api::internal::OneOrMore<std::string>{{"default"}},
+                               configValuesReader())
+      .value;
 }
 
 TEST(ParseBuildHeaderValue, OneOrMoreTexts) {
@@ -184,9 +190,9 @@ TEST(ParseBuildHeaderValue, Failures) {
     const char* cause;
   } cases[] = {
       {"vantle-opts: !append [a]", "quarlo.core.TraceVisitor.TraceException: $",
-       "quarlo.core.Abort: expected string got dictionary"},
-      {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $[1]",
-       "quarlo.core.Abort: expected string got sequence"},
+       "quarlo.core.AbortException: expected string got dictionary at index -1"},
+      {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $",
+       "quarlo.core.AbortException: expected string got sequence at index -1"},
       {"word",
        "vantle.api.daemon.VantleException: Failed parsing build header: Failed "
        "de-serializing config key $: expected map or sequence got string",
@@ -271,3 +277,27 @@ TEST(EnvForInterpolation, AddsWorkspaceVariables) {
 
 }  // namespace
 }  // namespace vantle::internal
+
+namespace vantle::api::internal {
+namespace {
+
+TEST(OneOrMore, WritesAnArrayAlways) {
+  const auto rw = OneOrMore<std::string>::rw(quarlo::join(
+      quarlo::Reader<std::string>(std::make_shared<quarlo::core::StringVisitor>()),
+      quarlo::makeWriter<std::string>([](quarlo::core::AnyVisitor& out, const std::string& s) {
+        return out.visitString(s, -1);
+      })));
+  const struct {
+    OneOrMore<std::string> value;
+    const char* json;
+  } cases[] = {{{}, "[]"}, {{{"a"}}, R"(["a"])"}, {{{"a", "b"}}, R"(["a","b"])"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(quarlo::write(c.value, rw.writer), c.json);
+    EXPECT_EQ(quarlo::read(c.json, rw.reader), c.value) << c.json;
+  }
+  EXPECT_EQ(quarlo::read(R"("x")", rw.reader), OneOrMore<std::string>{{"x"}});
+  EXPECT_EQ(quarlo::read(R"(["x", null])", rw.reader), OneOrMore<std::string>{{"x"}});
+}
+
+}  // namespace
+}  // namespace vantle::api::internal
