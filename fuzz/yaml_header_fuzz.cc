@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) {
     for (const auto& [key, value] : parsed.value()) {
       try {
-        (void)vantle::internal::readOneOrMoreStrings(value);
+        (void)quarlo::read(value, vantle::internal::configValuesReader(), true);
       } catch (const vantle::base::Error&) {
       }
     }

@@ -19,6 +19,7 @@ struct Group {
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
     {"json", runJson, "json double HEXBITS | json float HEXBITS | json render [--indent N] [--escape-unicode] [--sort-keys]"},
+    {"msgpack", runMsgpack, "msgpack (JSON on standard input)"},
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "
      "path uri URI"},
@@ -30,6 +31,7 @@ constexpr Group kGroups[] = {
     {"interpolate", runInterpolate, "interpolate TEXT"},
     {"layout", runLayout, "layout regular|bsp"},
     {"shell-split", runShellSplit, "shell-split TEXT"},
+    {"cli", runCli, "cli WORD..."},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
 };
 

@@ -28,6 +28,7 @@ std::string readStdin();
 // The groups, one per layer. Each gets the words after its group name.
 int runText(const Args& args);
 int runJson(const Args& args);
+int runMsgpack(const Args& args);
 int runPath(const Args& args);
 int runFs(const Args& args);
 int runRun(const Args& args);
@@ -35,6 +36,7 @@ int runHeader(const Args& args);
 int runInterpolate(const Args& args);
 int runLayout(const Args& args);
 int runShellSplit(const Args& args);
+int runCli(const Args& args);
 int runAnsi(const Args& args);
 
 }  // namespace vantle::probe

@@ -1,4 +1,4 @@
-// vantle-probe header, interpolate, layout, shell-split: the launcher's
+// vantle-probe cli, header, interpolate, layout, shell-split: the launcher's
 // configuration layer.
 #include <unistd.h>
 
@@ -13,6 +13,7 @@ extern char** environ;
 #include "launcher/config/interpolate.h"
 #include "launcher/config/output_layout.h"
 #include "launcher/config/shell_args.h"
+#include "launcher/config/vantle_cli_config.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -110,6 +111,24 @@ namespace vantle::probe {
 int runShellSplit(const Args& args) {
   if (args.size() != 1) throw UsageError{"expected: TEXT"};
   for (const std::string& word : api::internal::ParseArgs::parseShellArgs(args[0])) line(word);
+  return 0;
+}
+
+}  // namespace vantle::probe
+
+namespace vantle::probe {
+
+// The parsed record's text form and its noDaemonEnabled count, or the
+// rendered failure text (exit code 1).
+int runCli(const Args& args) {
+  auto parsed = internal::VantleCliConfig::Companion::parse(args);
+  if (!parsed.ok()) {
+    out(parsed.failure());
+    if (parsed.failure().empty() || parsed.failure().back() != '\n') out("\n");
+    return 1;
+  }
+  line(parsed.value().toString());
+  line("noDaemonEnabled=" + std::to_string(parsed.value().noDaemonEnabled()));
   return 0;
 }
 

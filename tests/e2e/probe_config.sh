@@ -36,4 +36,13 @@ expect $'-Dx=a b\n-Xmx1g\n\n' 0 "$PROBE" shell-split " -Dx='a b' -Xmx1g \"\" "
 expect "" 0 "$PROBE" shell-split ""
 expect $'java.lang.IllegalArgumentException: Failed to parse shell args: Position 1:5, found ""\n' \
   1 "$PROBE" shell-split "it's"
+
+out="$("$PROBE" cli --no-daemon -i compile --no-server)"
+case "$out" in
+  "VantleCliConfig(Flag(true),"*",Leftover(List(compile,--no-server)),"*$'\nnoDaemonEnabled=2') ;;
+  *) failures=$((failures + 1)); printf 'FAIL: cli: %q\n' "$out" ;;
+esac
+"$PROBE" cli --jobs >/dev/null
+[ $? -eq 1 ] || { failures=$((failures + 1)); echo "FAIL: cli --jobs should exit 1"; }
+expect $'Incomplete argument -j --jobs <str> is missing a corresponding value\n' 0 sh -c "\"\$1\" cli --jobs | head -n 1" sh "$PROBE"
 finish

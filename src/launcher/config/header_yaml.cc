@@ -9,12 +9,17 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
+#include "daemonapi/build_ctx.h"
+#include "fsproc/files.h"
 #include "fsproc/package.h"
 #include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
-#include "launcher/config/file_text.h"
+#include "launcher/config/header_map_reader.h"
 #include "launcher/config/yaml_compose.h"
+#include "serial/core/simple_visitor.h"
+#include "serial/core/trace_visitor.h"
 
 extern char** environ;
 
@@ -22,82 +27,91 @@ namespace vantle::internal {
 
 namespace {
 
+using quarjson::Value;
+using quarlo::core::Any;
+using quarlo::core::AnyVisitor;
 using yaml::Node;
 using yaml::NodeKind;
-
-// A failure of the walk itself (a limit), reported at the path it reached.
-struct WalkFailure {
-  std::string message;
-  std::string path;
-};
-
-// A refusal of the top-level reading, with the refused node's position.
-struct Refusal {
-  std::string message;
-  std::string path;
-  std::int64_t index;
-};
 
 std::string describeNode(const Node& n) {
   return std::string(n.kind == NodeKind::Mapping ? "<mapping node" : "<sequence node") +
          " (tag=" + n.tag + ") at index " + std::to_string(n.index) + ">";
 }
 
-// Turns the node graph into a value tree. Aliases are followed, so the walk
-// carries a budget, a depth limit and the set of containers on its path.
+std::int32_t at(const Node& n) { return static_cast<std::int32_t>(n.index); }
+
+// Sends the node graph into a visitor. Aliases are followed, so the walk
+// carries a budget of nodes, a depth limit and the set of containers on its
+// path; exceeding one fails with an ordinary error.
 class Walker {
  public:
   explicit Walker(std::size_t composedNodes) : budget_(composedNodes + kMaxAliasExpansion) {}
 
-  HeaderValue walk(const Node& n, const std::string& path, std::size_t depth) {
+  Any walk(const Node& n, AnyVisitor& v, std::size_t depth) {
     if (++visited_ > budget_) {
-      throw WalkFailure{"Aliases expand the header beyond " + std::to_string(budget_) + " nodes",
-                        path};
+      throw base::IllegalStateException("Aliases expand the header beyond " +
+                                        std::to_string(budget_) + " nodes");
     }
-    if (n.kind == NodeKind::Scalar) {
-      return n.isNull() ? HeaderValue::null(n.index) : HeaderValue::string(n.text, n.index);
-    }
+    if (n.kind == NodeKind::Scalar) return handled(n, [&] { return scalar(n, v); });
     if (depth >= kMaxWalkDepth) {
-      throw WalkFailure{"Nesting exceeds the limit of " + std::to_string(kMaxWalkDepth) + " levels",
-                        path};
+      throw base::IllegalStateException("Nesting exceeds the limit of " +
+                                        std::to_string(kMaxWalkDepth) + " levels");
     }
     if (!onPath_.insert(&n).second) {
-      throw WalkFailure{
-          "Alias cycle: the node at index " + std::to_string(n.index) + " contains itself", path};
+      throw base::IllegalStateException("Alias cycle: the node at index " +
+                                        std::to_string(n.index) + " contains itself");
     }
-    HeaderValue out =
-        n.kind == NodeKind::Mapping ? mapping(n, path, depth) : sequenceOrAppend(n, path, depth);
+    Any out = handled(n, [&] {
+      if (n.kind == NodeKind::Mapping) return mapping(n, v, depth);
+      return n.tag == "!append" ? append(n, v, depth) : sequence(n, v, depth);
+    });
     onPath_.erase(&n);
     return out;
   }
 
  private:
-  HeaderValue mapping(const Node& n, const std::string& path, std::size_t depth) {
-    HeaderValue out = HeaderValue::object(n.index);
-    out.entries.reserve(n.pairs.size());
+  // A refusal by the visitor during this node's own calls becomes an
+  // AbortException at the node's position; those of children are converted
+  // by their own handling and pass.
+  template <typename F>
+  static Any handled(const Node& n, F&& body) {
+    return quarlo::core::rejectAt(at(n), std::forward<F>(body));
+  }
+
+  static Any scalar(const Node& n, AnyVisitor& v) {
+    return n.isNull() ? v.visitNull(at(n)) : v.visitString(n.text, at(n));
+  }
+
+  Any mapping(const Node& n, AnyVisitor& v, std::size_t depth) {
+    auto obj = v.visitObject(static_cast<std::int32_t>(n.pairs.size()), true, at(n));
     for (const auto& [key, value] : n.pairs) {
-      std::string keyText = key->kind == NodeKind::Scalar ? key->text : describeNode(*key);
-      const std::string valuePath = pathKey(path, keyText);
-      out.entries.push_back({std::move(keyText), walk(*value, valuePath, depth + 1)});
+      const std::string keyText = key->kind == NodeKind::Scalar ? key->text : describeNode(*key);
+      AnyVisitor& keyVisitor = obj->visitKey(at(*key));
+      obj->visitKeyValue(keyVisitor.visitString(keyText, at(*key)));
+      Any result = walk(*value, obj->subVisitor(), depth + 1);
+      obj->visitValue(std::move(result), at(*value));
     }
-    return out;
+    return obj->visitEnd(at(n));
   }
 
-  HeaderValue sequence(const Node& n, const std::string& path, std::size_t depth) {
-    HeaderValue out = HeaderValue::array(n.index);
-    out.items.reserve(n.items.size());
-    for (std::size_t i = 0; i < n.items.size(); ++i) {
-      out.items.push_back(walk(*n.items[i], pathIndex(path, i), depth + 1));
+  Any sequence(const Node& n, AnyVisitor& v, std::size_t depth) {
+    auto arr = v.visitArray(static_cast<std::int32_t>(n.items.size()), at(n));
+    for (const Node* item : n.items) {
+      Any result = walk(*item, arr->subVisitor(), depth + 1);
+      arr->visitValue(std::move(result), at(*item));
     }
-    return out;
+    return arr->visitEnd(at(n));
   }
 
-  HeaderValue sequenceOrAppend(const Node& n, const std::string& path, std::size_t depth) {
-    if (n.tag != "!append") return sequence(n, path, depth);
-    HeaderValue out = HeaderValue::object(n.index);
-    const std::string key = "$vantleAppend";
-    out.entries.push_back({key, sequence(n, pathKey(path, key), depth + 1)});
-    return out;
+  // `!append [..]` is the object {"$vantleAppend": [..]}, all at the
+  // sequence's position.
+  Any append(const Node& n, AnyVisitor& v, std::size_t depth) {
+    auto obj = v.visitObject(1, true, at(n));
+    AnyVisitor& keyVisitor = obj->visitKey(at(n));
+    obj->visitKeyValue(keyVisitor.visitString("$vantleAppend", at(n)));
+    Any result = sequence(n, obj->subVisitor(), depth + 1);
+    obj->visitValue(std::move(result), at(n));
+    return obj->visitEnd(at(n));
   }
 
   std::size_t budget_;
@@ -105,33 +119,35 @@ class Walker {
   std::unordered_set<const Node*> onPath_;
 };
 
-HeaderFailure otherFailure(const std::string& jsonPath, const std::string& message) {
-  return HeaderFailure{
-      headerName().toString() + " Failed de-serializing config key " + jsonPath + " " + message,
-      std::nullopt, -1};
+Any emptyObject(AnyVisitor& v, std::int32_t index) {
+  return v.visitObject(0, true, index)->visitEnd(index);
 }
 
-// The [key, value] pairs form of the top level.
-HeaderMap pairsToMap(const HeaderValue& root) {
-  HeaderMap map;
-  for (std::size_t i = 0; i < root.items.size(); ++i) {
-    const HeaderValue& item = root.items[i];
-    const std::string path = pathIndex("$", i);
-    if (item.kind != HeaderValue::Kind::Arr) {
-      throw Refusal{std::string("expected sequence got ") + item.kindText(), path, item.index};
-    }
-    if (item.items.size() != 2) {
-      throw Refusal{"expected 2 items in sequence, found " + std::to_string(item.items.size()),
-                    path, item.index};
-    }
-    const HeaderValue& key = item.items[0];
-    if (key.kind == HeaderValue::Kind::Arr || key.kind == HeaderValue::Kind::Obj) {
-      throw Refusal{std::string("expected string got ") + key.kindText(), pathIndex(path, 0),
-                    key.index};
-    }
-    map.insert_or_assign(key.kind == HeaderValue::Kind::Null ? "null" : key.str, item.items[1]);
+std::string messageOf(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const base::Error& err) {
+    return err.message() ? *err.message() : "null";
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "null";
   }
-  return map;
+}
+
+// Turns a traced failure of the walk into the header failure of its kind.
+HeaderFailure traceFailure(const quarlo::core::TraceException& e, const std::string& header) {
+  try {
+    std::rethrow_exception(e.cause());
+  } catch (const quarlo::core::AbortException& abort) {
+    return HeaderFailure{
+        "Failed de-serializing config key " + e.jsonPath() + ": " + messageOf(abort.cause()),
+        header, abort.index()};
+  } catch (...) {
+    return HeaderFailure{header + " Failed de-serializing config key " + e.jsonPath() + " " +
+                             messageOf(std::current_exception()),
+                         std::nullopt, -1};
+  }
 }
 
 // The platform path and name of the first of the candidate files that
@@ -140,8 +156,7 @@ std::optional<std::pair<std::string, std::string>> firstExisting(
     const fylo::Path& workspace, const std::vector<std::string>& fileNames) {
   for (const std::string& name : fileNames) {
     const fylo::Path path = workspace / name;
-    const std::string platform = path.toNIO().text();
-    if (pathExists(platform)) return std::make_pair(platform, path.last());
+    if (fylo::exists(path)) return std::make_pair(path.toNIO().text(), path.last());
   }
   return std::nullopt;
 }
@@ -159,94 +174,84 @@ bool equalsIgnoreCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-}  // namespace
-
-fylo::Path headerName() {
-  const char* env = std::getenv("VANTLE_WORKSPACE_ROOT");
-  const fylo::Path root = env != nullptr ? fylo::Path(env, fylo::pwd()) : fylo::pwd();
-  return root / "build header";
+const char* kindText(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Arr:
+      return "sequence";
+    case Value::Kind::Obj:
+      return "dictionary";
+    case Value::Kind::Num:
+      return "number";
+    case Value::Kind::True:
+    case Value::Kind::False:
+      return "boolean";
+    case Value::Kind::Str:
+      return "string";
+    case Value::Kind::Null:
+      return "null";
+  }
+  return "value";
 }
 
-base::Result<HeaderValue, HeaderFailure> parseYaml0(std::string_view headerText) {
+}  // namespace
+
+fylo::Path headerName() { return api::BuildCtx::workspaceRoot() / "build header"; }
+
+base::Result<Any, HeaderFailure> parseYaml0(std::string_view headerText, AnyVisitor& visitor) {
+  const std::string header = headerName().toString();
   auto composed = yaml::composeFirstDocument(headerText);
   if (!composed.ok()) {
     const yaml::ComposeError& e = composed.failure();
-    if (e.kind == yaml::ComposeError::Kind::Parser) {
-      return HeaderFailure{e.message, headerName().toString(), e.index};
-    }
-    return otherFailure("$", e.message);
+    if (e.kind == yaml::ComposeError::Kind::Parser)
+      return HeaderFailure{e.message, header, e.index};
+    return HeaderFailure{header + " Failed de-serializing config key $ " + e.message, std::nullopt,
+                         -1};
   }
   const std::optional<yaml::Document>& doc = composed.value();
-  if (!doc) return HeaderValue::object(0);
-  const Node& root = *doc->root;
-  if (root.isNull()) return HeaderValue::object(root.index);
   try {
-    return Walker(doc->nodes.size()).walk(root, "$", 0);
-  } catch (const WalkFailure& f) {
-    return otherFailure(f.path, f.message);
+    return quarlo::core::withTrace(true, visitor, [&](AnyVisitor& v) -> Any {
+      if (!doc) return emptyObject(v, 0);
+      const Node& root = *doc->root;
+      if (root.isNull()) return emptyObject(v, at(root));
+      return Walker(doc->nodes.size()).walk(root, v, 0);
+    });
+  } catch (const quarlo::core::TraceException& e) {
+    return traceFailure(e, header);
   }
 }
 
 base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerText) {
-  auto parsed = parseYaml0(headerText);
+  HeaderMapReader reader;
+  auto parsed = parseYaml0(headerText, reader);
   if (!parsed.ok()) return parsed.failure();
-  const HeaderValue& root = parsed.value();
-  try {
-    switch (root.kind) {
-      case HeaderValue::Kind::Obj: {
-        HeaderMap map;
-        for (const auto& [key, value] : root.entries) map.insert_or_assign(key, value);
-        return map;
-      }
-      case HeaderValue::Kind::Arr:
-        return pairsToMap(root);
-      default:
-        throw Refusal{std::string("expected map or sequence got ") + root.kindText(), "$",
-                      root.index};
-    }
-  } catch (const Refusal& r) {
-    return HeaderFailure{"Failed de-serializing config key " + r.path + ": " + r.message,
-                         headerName().toString(), r.index};
-  }
+  if (parsed.value().empty()) return HeaderMap{};
+  return parsed.value().take<HeaderMap>();
 }
 
 void throwHeaderFailure(const HeaderFailure& failure) {
   throw api::daemon::VantleException("Failed parsing build header: " + failure.error);
 }
 
-OneOrMore<std::string> readOneOrMoreStrings(const HeaderValue& value) {
-  OneOrMore<std::string> out;
-  const auto element = [&out](const HeaderValue& v) {
-    switch (v.kind) {
-      case HeaderValue::Kind::Str:
-        out.value.push_back(v.str);
-        return;
-      case HeaderValue::Kind::Null:
-        return;  // no value: nothing to add, and nothing to interpolate later
-      default:
-        throw quarlo::core::Abort(std::string("expected string got ") + v.kindText());
-    }
-  };
-  if (value.kind != HeaderValue::Kind::Arr) {
-    element(value);
-    return out;
-  }
-  for (std::size_t i = 0; i < value.items.size(); ++i) {
-    tracedAt(pathIndex("$", i), [&] { element(value.items[i]); });
-  }
-  return out;
+const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader() {
+  static const auto reader = api::internal::OneOrMore<std::string>::reader(
+      quarlo::Reader<std::string>(std::make_shared<quarlo::core::StringVisitor>()));
+  return reader;
 }
 
-std::optional<bool> readBoolean(const HeaderValue& value) {
-  switch (value.kind) {
-    case HeaderValue::Kind::Null:
+std::optional<bool> readBoolean(const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::Null:
       return std::nullopt;
-    case HeaderValue::Kind::Str:
-      if (equalsIgnoreCase(value.str, "true")) return true;
-      if (equalsIgnoreCase(value.str, "false")) return false;
-      throw base::IllegalArgumentException("For input string: \"" + value.str + "\"");
+    case Value::Kind::True:
+      return true;
+    case Value::Kind::False:
+      return false;
+    case Value::Kind::Str:
+      if (equalsIgnoreCase(value.str(), "true")) return true;
+      if (equalsIgnoreCase(value.str(), "false")) return false;
+      throw base::IllegalArgumentException("For input string: \"" + value.str() + "\"");
     default:
-      throw quarlo::core::Abort(std::string("expected boolean got ") + value.kindText());
+      throw quarlo::core::Abort(std::string("expected boolean got ") + kindText(value));
   }
 }
 
@@ -255,16 +260,17 @@ bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& 
   const auto file = firstExisting(workspace, fileNames);
   if (!file) return false;
   const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue<bool>(
-      header, key, false, [](const HeaderValue& v) { return readBoolean(v).value_or(false); });
+  return parseBuildHeaderValue<bool>(header, key, false,
+                                     [](const Value& v) { return readBoolean(v).value_or(false); });
 }
 
 std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key) {
   const auto file = firstExisting(workspace, rootBuildFiles());
   if (!file) return {};
   const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue<std::vector<std::string>>(
-      header, key, {}, [](const HeaderValue& v) { return readOneOrMoreStrings(v).value; });
+  return parseBuildHeaderValue(header, key, api::internal::OneOrMore<std::string>{},
+                               configValuesReader())
+      .value;
 }
 
 std::string fileUri(const std::string& path) {

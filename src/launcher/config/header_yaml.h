@@ -1,9 +1,11 @@
-// Reading the build header as YAML: the first document, scalars always as
-// text, a sequence tagged `!append` as an object whose one key
-// `$vantleAppend` holds the sequence; the lookup of one header key; boolean
-// keys of the root build file; the variables of interpolation.
+// Reading the build header as YAML: the first document turned into events of
+// the visitor protocol (scalars always as strings, a sequence tagged `!append`
+// as an object whose one key `$vantleAppend` holds the sequence), the header
+// as a map of JSON values, the lookup of one key, boolean keys of the root
+// build file, and the variables of interpolation.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,9 +17,13 @@
 #include "base/result.h"
 #include "daemonapi/vantle_exception.h"
 #include "fsproc/path.h"
-#include "launcher/config/header_value.h"
+#include "launcher/config/header_map_reader.h"
 #include "launcher/config/interpolate.h"
+#include "launcher/config/one_or_more.h"
 #include "launcher/config/read_errors.h"
+#include "serial/core/visitor.h"
+#include "serial/json/value.h"
+#include "serial/typed/api.h"
 
 namespace vantle::internal {
 
@@ -43,13 +49,17 @@ struct HeaderFailure {
 /// working directory).
 fylo::Path headerName();
 
-/// The header text as a value tree. An empty header, a header of comments, or
-/// a null root gives an empty object. Alias cycles, nesting past
-/// `kMaxWalkDepth` and alias expansion past `kMaxAliasExpansion` fail like
-/// the YAML library's own limits.
-base::Result<HeaderValue, HeaderFailure> parseYaml0(std::string_view headerText);
-
-using HeaderMap = std::map<std::string, HeaderValue>;
+/// Sends the header's first document to `visitor`, every event at the
+/// code-point offset of its YAML node, and gives what the visitor returns. An
+/// empty header, one of comments only, or a null root is sent as an empty
+/// object. The visitor runs traced; a refusal (`quarlo::core::Abort`) becomes
+/// a failure naming the JSON path, the header and the refused node's
+/// position; YAML syntax errors give the problem text and position; all else
+/// (scanner errors, the input limits, alias cycles, nesting past
+/// `kMaxWalkDepth`, alias expansion past `kMaxAliasExpansion`, other errors of
+/// the visitor) gives a failure without position. Fatal errors pass.
+base::Result<quarlo::core::Any, HeaderFailure> parseYaml0(std::string_view headerText,
+                                                          quarlo::core::AnyVisitor& visitor);
 
 /// The header's top level as a map of key to value (a repeated key keeps its
 /// later value). A top level that is not a mapping fails with the refusal
@@ -60,13 +70,13 @@ base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerTex
 /// Throws `VantleException` "Failed parsing build header: " and the error.
 [[noreturn]] void throwHeaderFailure(const HeaderFailure& failure);
 
-/// The value of `key` read by `reader` (a function of `const HeaderValue&`),
+/// The value of `key` read by `reader` (a function of `const quarjson::Value&`),
 /// or `def` when the header lacks the key. A header that does not parse
 /// throws `VantleException`; a refusal of the reader throws `TraceException`
 /// with the JSON path of the refused value and the refusal as its cause.
 template <typename T, typename Reader>
-T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
-                        Reader&& reader) {
+requires std::invocable<Reader&, const quarjson::Value&> T
+parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def, Reader&& reader) {
   auto parsed = parseHeaderMap(headerText);
   if (!parsed.ok()) throwHeaderFailure(parsed.failure());
   const auto it = parsed.value().find(key);
@@ -74,23 +84,28 @@ T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T d
   return tracedAt("$", [&]() -> T { return reader(it->second); });
 }
 
-/// A configuration value given either as one item or as a list.
+/// As above with a typed reader: the stored value is read through
+/// `quarlo::read` with tracing, so a refusal reaches the caller as
+/// `TraceException` whose cause is the reader's error.
 template <typename T>
-struct OneOrMore {
-  std::vector<T> value;
-  friend bool operator==(const OneOrMore&, const OneOrMore&) = default;
-};
+T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
+                        const quarlo::Reader<T>& reader) {
+  auto parsed = parseHeaderMap(headerText);
+  if (!parsed.ok()) throwHeaderFailure(parsed.failure());
+  const auto it = parsed.value().find(key);
+  if (it == parsed.value().end()) return def;
+  return quarlo::read(it->second, reader, true);
+}
 
-/// A header value read as text list: a string gives one item, an array its
-/// string items in order. A null (a key without value) gives no item, in a
-/// list as at the top. An object or nested array is refused with "expected
-/// string got dictionary" / "... got sequence" at its JSON path.
-OneOrMore<std::string> readOneOrMoreStrings(const HeaderValue& value);
+/// The reader of a configuration key's texts: `OneOrMore` over the text
+/// reader ("expected string got dictionary" for an object, such as the one of
+/// an `!append` sequence).
+const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader();
 
 /// A header value read as boolean: "true" or "false" in any letter case; a
 /// null gives nothing. Other texts throw `IllegalArgumentException` "For
 /// input string: \"TEXT\""; arrays and objects are refused.
-std::optional<bool> readBoolean(const HeaderValue& value);
+std::optional<bool> readBoolean(const quarjson::Value& value);
 
 /// The boolean `key` of the first of `fileNames` that exists in `workspace`,
 /// false when none exists or the key is absent or null. Errors of reading the

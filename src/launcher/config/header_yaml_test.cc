@@ -3,19 +3,35 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "serial/core/recording_visitor.h"
+#include "serial/core/simple_visitor.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::internal {
+
+void PrintTo(const HeaderFailure& f, std::ostream* os) {
+  *os << "{" << f.error << " | " << (f.path ? *f.path : "no path") << " | " << f.index << "}";
+}
+
 namespace {
 
 using testing::ScopedEnv;
 using testing::ScopedTempDir;
 using testing::writeFile;
 
-HeaderValue parsed(std::string_view text) {
-  auto r = parseYaml0(text);
+// The header as a JSON text.
+std::string parsed(std::string_view text) {
+  auto r = parseYaml0(text, quarjson::Value::builder());
   EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.failure().error);
-  return r.ok() ? r.value() : HeaderValue{};
+  return r.ok() ? r.value().take<quarjson::Value>().render() : "";
+}
+
+// The header's events with their input indices.
+std::string events(std::string_view text) {
+  quarlo::core::testing::RecordingVisitor recorder;
+  auto r = parseYaml0(text, recorder);
+  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.failure().error);
+  return recorder.joined();
 }
 
 HeaderFailure failed(std::string_view text) {
@@ -25,11 +41,24 @@ HeaderFailure failed(std::string_view text) {
 }
 
 TEST(ParseYaml0, ValuesAndPositions) {
-  const HeaderValue v = parsed("a: 1\nb: true");
-  EXPECT_EQ(v.toJson(), R"({"a":"1","b":"true"})");
-  EXPECT_EQ(v.index, 0);
-  EXPECT_EQ(v.entries[0].value.index, 3);
-  EXPECT_EQ(v.entries[1].value.index, 8);
+  const struct {
+    const char* text;
+    const char* events;
+  } eventCases[] = {
+      {"a: 1\nb: true",
+       "obj(2)@0 key@0 str(a)@0 keyValue str(1)@3 value@3 key@5 str(b)@5 "
+       "keyValue str(true)@8 value@8 end@0"},
+      {"", "obj(0)@0 end@0"},
+      {"\n\n---\n", "obj(0)@6 end@6"},
+      {"  null", "obj(0)@2 end@2"},
+      {"k: !append [x]",
+       "obj(1)@0 key@0 str(k)@0 keyValue obj(1)@3 key@3 str($vantleAppend)@3 "
+       "keyValue arr(1)@3 str(x)@12 value@12 end@3 value@3 end@3 value@3 end@0"},
+      {"é: [~, ]",
+       "obj(1)@0 key@0 str(é)@0 keyValue arr(1)@3 str(~)@4 value@4 end@3 value@3 "
+       "end@0"},
+  };
+  for (const auto& c : eventCases) EXPECT_EQ(events(c.text), c.events) << c.text;
 
   const struct {
     const char* text;
@@ -46,25 +75,23 @@ TEST(ParseYaml0, ValuesAndPositions) {
        R"({"null":"1","":"2","<sequence node (tag=tag:yaml.org,2002:seq) at index 16>":"3"})"},
       {"a: &x [1, 2]\nb: *x", R"({"a":["1","2"],"b":["1","2"]})"},
       {"a: 1\n---\nb: 2\n", R"({"a":"1"})"},
-      {"a: 1\na: 2", R"({"a":"1","a":"2"})"},
+      {"a: 1\na: 2", R"({"a":"2"})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.text).toJson(), c.json) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.json) << c.text;
 }
 
 TEST(ParseHeaderMap, RepeatedKeyKeepsLaterValueAndPairsAreRead) {
   auto map = parseHeaderMap("a: 1\na: 2\n");
   ASSERT_TRUE(map.ok());
-  EXPECT_EQ(map.value().at("a").str, "2");
+  EXPECT_EQ(map.value().at("a").str(), "2");
   auto pairs = parseHeaderMap("- [k, v]\n- [j, [1]]\n");
   ASSERT_TRUE(pairs.ok());
-  EXPECT_EQ(pairs.value().at("k").str, "v");
-  EXPECT_EQ(pairs.value().at("j").toJson(), R"(["1"])");
+  EXPECT_EQ(pairs.value().at("k").str(), "v");
+  EXPECT_EQ(pairs.value().at("j").render(), R"(["1"])");
 }
 
 TEST(ParseHeaderMap, Failures) {
-  ScopedTempDir dir;
-  ScopedEnv root("VANTLE_WORKSPACE_ROOT", dir.path());
-  const std::string p = dir.file("build header");
+  const std::string p = headerName().toString();
   std::string laughs = "l0: &l0 [x, x]\n";
   for (int i = 1; i <= 25; ++i) {
     laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" +
@@ -111,10 +138,31 @@ TEST(ParseHeaderMap, Failures) {
       << tooDeep.error;
 }
 
+TEST(ParseYaml0, RefusalsOfTheWalkCarryThePosition) {
+  const std::string p = headerName().toString();
+  const struct {
+    const char* text;
+    HeaderFailure expected;
+  } cases[] = {
+      {"  a: 1", {"Failed de-serializing config key $: expected string got dictionary", p, 2}},
+      {"[x]", {"Failed de-serializing config key $: expected string got sequence", p, 0}},
+      // The empty object of an empty header is sent outside the walk.
+      {"",
+       {p + " Failed de-serializing config key $ expected string got dictionary", std::nullopt,
+        -1}},
+  };
+  for (const auto& c : cases) {
+    auto r = parseYaml0(c.text, quarlo::core::StringVisitor::instance());
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.failure(), c.expected) << c.text << ": " << r.failure().error;
+  }
+}
+
 std::vector<std::string> strings(const std::string& header) {
-  return parseBuildHeaderValue<std::vector<std::string>>(
-      header, "vantle-opts", {"default"},
-      [](const HeaderValue& v) { return readOneOrMoreStrings(v).value; });
+  return parseBuildHeaderValue(header, "vantle-opts",
+                               api::internal::OneOrMore<std::string>{{"default"}},
+                               configValuesReader())
+      .value;
 }
 
 TEST(ParseBuildHeaderValue, OneOrMoreTexts) {
@@ -142,9 +190,9 @@ TEST(ParseBuildHeaderValue, Failures) {
     const char* cause;
   } cases[] = {
       {"vantle-opts: !append [a]", "quarlo.core.TraceVisitor.TraceException: $",
-       "quarlo.core.Abort: expected string got dictionary"},
-      {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $[1]",
-       "quarlo.core.Abort: expected string got sequence"},
+       "quarlo.core.AbortException: expected string got dictionary at index -1"},
+      {"vantle-opts: [a, [b]]", "quarlo.core.TraceVisitor.TraceException: $",
+       "quarlo.core.AbortException: expected string got sequence at index -1"},
       {"word",
        "vantle.api.daemon.VantleException: Failed parsing build header: Failed "
        "de-serializing config key $: expected map or sequence got string",
@@ -165,6 +213,15 @@ TEST(ParseBuildHeaderValue, Failures) {
       }
     }
   }
+}
+
+TEST(ParseBuildHeaderValue, TypedReader) {
+  const quarjson::Value v = parseBuildHeaderValue<quarjson::Value>(
+      "k: [a, {b: ~}]\n", "k", quarjson::Value::null(), quarlo::JsValueR());
+  EXPECT_EQ(v.render(), R"(["a",{"b":"~"}])");
+  EXPECT_TRUE(parseBuildHeaderValue<quarjson::Value>("x: 1", "k", quarjson::Value::null(),
+                                                     quarlo::JsValueR())
+                  .isNull());
 }
 
 TEST(ReadBooleanFromBuildHeader, ReadsFirstExistingFile) {
@@ -220,3 +277,27 @@ TEST(EnvForInterpolation, AddsWorkspaceVariables) {
 
 }  // namespace
 }  // namespace vantle::internal
+
+namespace vantle::api::internal {
+namespace {
+
+TEST(OneOrMore, WritesAnArrayAlways) {
+  const auto rw = OneOrMore<std::string>::rw(quarlo::join(
+      quarlo::Reader<std::string>(std::make_shared<quarlo::core::StringVisitor>()),
+      quarlo::makeWriter<std::string>([](quarlo::core::AnyVisitor& out, const std::string& s) {
+        return out.visitString(s, -1);
+      })));
+  const struct {
+    OneOrMore<std::string> value;
+    const char* json;
+  } cases[] = {{{}, "[]"}, {{{"a"}}, R"(["a"])"}, {{{"a", "b"}}, R"(["a","b"])"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(quarlo::write(c.value, rw.writer), c.json);
+    EXPECT_EQ(quarlo::read(c.json, rw.reader), c.value) << c.json;
+  }
+  EXPECT_EQ(quarlo::read(R"("x")", rw.reader), OneOrMore<std::string>{{"x"}});
+  EXPECT_EQ(quarlo::read(R"(["x", null])", rw.reader), OneOrMore<std::string>{{"x"}});
+}
+
+}  // namespace
+}  // namespace vantle::api::internal

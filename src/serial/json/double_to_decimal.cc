@@ -10,13 +10,13 @@ namespace quarjson {
 
 namespace {
 
-constexpr int kP = 53;                                 // significand bits, hidden bit included
-constexpr int kQMin = -1074;                           // exponent of the least significant bit
-constexpr std::uint64_t kCMin = 1ULL << (kP - 1);      // smallest normal significand
+constexpr int kP = 53;                             // significand bits, hidden bit included
+constexpr int kQMin = -1074;                       // exponent of the least significant bit
+constexpr std::uint64_t kCMin = 1ULL << (kP - 1);  // smallest normal significand
 constexpr std::uint64_t kFractionMask = kCMin - 1;
 constexpr int kExponentMask = (1 << 11) - 1;
-constexpr std::uint64_t kCTiny = 3;                    // subnormals below get one digit more room
-constexpr int kDigits = 17;                            // digits of the scaled significand
+constexpr std::uint64_t kCTiny = 3;  // subnormals below get one digit more room
+constexpr int kDigits = 17;          // digits of the scaled significand
 constexpr std::uint64_t kMask63 = (1ULL << 63) - 1;
 
 // The upper 64 bits of the 126 x 64-bit product (g1 * 2^63 + g0) * cp,

@@ -9,13 +9,13 @@ namespace quarjson {
 
 namespace {
 
-constexpr int kP = 24;                                 // significand bits, hidden bit included
-constexpr int kQMin = -149;                            // exponent of the least significant bit
-constexpr std::uint32_t kCMin = 1U << (kP - 1);        // smallest normal significand
+constexpr int kP = 24;                           // significand bits, hidden bit included
+constexpr int kQMin = -149;                      // exponent of the least significant bit
+constexpr std::uint32_t kCMin = 1U << (kP - 1);  // smallest normal significand
 constexpr std::uint32_t kFractionMask = kCMin - 1;
 constexpr int kExponentMask = (1 << 8) - 1;
-constexpr std::uint32_t kCTiny = 8;                    // subnormals below get one digit more room
-constexpr int kDigits = 9;                             // digits of the scaled significand
+constexpr std::uint32_t kCTiny = 8;  // subnormals below get one digit more room
+constexpr int kDigits = 9;           // digits of the scaled significand
 constexpr std::uint64_t kMask32 = (1ULL << 32) - 1;
 
 // The upper bits of the 64 x 64-bit product g * cp from bit 95 on, rounded to

@@ -140,14 +140,10 @@ TEST(ShortestDecimal, CodesAndCountsOverBothUnitTypes) {
     int code;
     const char* written;
   } floats[] = {
-      {0x3FC00000, kNonSpecial, "1.5"},
-      {0x80800000, kNonSpecial, "-1.1754944E-38"},
-      {0xBF8CCCCD, kNonSpecial, "-1.1"},
-      {0x00000000, kPlusZero, ""},
-      {0x80000000, kMinusZero, "-"},
-      {0x7F800000, kPlusInfinity, ""},
-      {0xFF800000, kMinusInfinity, ""},
-      {0x7FC00000, kNotANumber, ""},
+      {0x3FC00000, kNonSpecial, "1.5"},  {0x80800000, kNonSpecial, "-1.1754944E-38"},
+      {0xBF8CCCCD, kNonSpecial, "-1.1"}, {0x00000000, kPlusZero, ""},
+      {0x80000000, kMinusZero, "-"},     {0x7F800000, kPlusInfinity, ""},
+      {0xFF800000, kMinusInfinity, ""},  {0x7FC00000, kNotANumber, ""},
   };
   for (const auto& c : floats) {
     const float v = floatOf(c.bits);
@@ -179,8 +175,8 @@ TEST(ShortestDecimal, AppendsAtTheEnd) {
 // the bits, also through the 16-bit formatter for the values with digits.
 template <class Bits, class Check>
 void checkFixture(const std::string& name, Check check) {
-  const std::string data = vantle::testing::readFile(std::string(VANTLE_FIXTURE_DIR) +
-                                                         "/decimal/" + name);
+  const std::string data =
+      vantle::testing::readFile(std::string(VANTLE_FIXTURE_DIR) + "/decimal/" + name);
   std::size_t lines = 0;
   std::size_t failures = 0;
   for (std::size_t pos = 0; pos < data.size();) {

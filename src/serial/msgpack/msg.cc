@@ -22,7 +22,9 @@ Msg Msg::arr(std::vector<Msg> elements) {
 
 Msg Msg::obj(MsgMap map) { return Msg(Obj{std::make_shared<MsgMap>(std::move(map))}); }
 
-Msg Msg::binary(Bytes bytes) { return Msg(Binary{std::make_shared<const Bytes>(std::move(bytes))}); }
+Msg Msg::binary(Bytes bytes) {
+  return Msg(Binary{std::make_shared<const Bytes>(std::move(bytes))});
+}
 
 Msg Msg::ext(std::int8_t tag, Bytes data) {
   return Msg(Ext{tag, std::make_shared<const Bytes>(std::move(data))});
@@ -104,7 +106,8 @@ bool operator==(const Msg& a, const Msg& b) {
       if (arr->value == other.value) continue;
       const std::size_t n = arr->value ? arr->value->size() : 0;
       if (n != (other.value ? other.value->size() : 0)) return false;
-      for (std::size_t k = 0; k < n; ++k) pending.emplace_back(&(*arr->value)[k], &(*other.value)[k]);
+      for (std::size_t k = 0; k < n; ++k)
+        pending.emplace_back(&(*arr->value)[k], &(*other.value)[k]);
     } else if (const auto* obj = std::get_if<Obj>(&xv)) {
       const Obj& other = std::get<Obj>(yv);
       if (obj->value == other.value) continue;
@@ -142,10 +145,12 @@ std::size_t hashAt(const Msg& m, int depth) noexcept {
     return mix(h, f->value == 0 ? 0 : std::bit_cast<std::uint32_t>(f->value));
   }
   if (const auto* d = std::get_if<Float64>(&v)) {
-    return mix(h, d->value == 0 ? 0 : std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(d->value)));
+    return mix(
+        h, d->value == 0 ? 0 : std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(d->value)));
   }
   if (const auto* s = std::get_if<Str>(&v)) return mix(h, std::hash<std::string>{}(s->value));
-  if (const auto* b = std::get_if<Binary>(&v)) return mix(h, std::hash<const void*>{}(b->value.get()));
+  if (const auto* b = std::get_if<Binary>(&v))
+    return mix(h, std::hash<const void*>{}(b->value.get()));
   if (const auto* e = std::get_if<Ext>(&v)) {
     return mix(mix(h, static_cast<std::size_t>(e->tag)), std::hash<const void*>{}(e->data.get()));
   }
@@ -237,8 +242,12 @@ class TextVisitor final : public AnyVisitor {
                               std::int32_t) override {
     return number("Float64(", std::string(s));
   }
-  Any visitInt32(std::int32_t v, std::int32_t) override { return number("Int32(", std::to_string(v)); }
-  Any visitInt64(std::int64_t v, std::int32_t) override { return number("Int64(", std::to_string(v)); }
+  Any visitInt32(std::int32_t v, std::int32_t) override {
+    return number("Int32(", std::to_string(v));
+  }
+  Any visitInt64(std::int64_t v, std::int32_t) override {
+    return number("Int64(", std::to_string(v));
+  }
   Any visitUInt64(std::uint64_t v, std::int32_t) override {
     return number("UInt64(", std::to_string(static_cast<std::int64_t>(v)));
   }

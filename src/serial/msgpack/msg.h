@@ -35,12 +35,16 @@ using Bytes = std::vector<std::uint8_t>;
 /// The ordered map of an Obj value.
 using MsgMap = quarlo::core::LinkedHashMap<Msg, Msg>;
 
+/// nil.
 struct Null {};
+/// The booleans (together the Bool kind, see Msg::isBool).
 struct True {};
 struct False {};
+/// A signed 32-bit integer; a char event also becomes one.
 struct Int32 {
   std::int32_t value;
 };
+/// A signed 64-bit integer.
 struct Int64 {
   std::int64_t value;
 };
@@ -48,12 +52,15 @@ struct Int64 {
 struct UInt64 {
   std::uint64_t value;
 };
+/// A 32-bit float.
 struct Float32 {
   float value;
 };
+/// A 64-bit float; numbers given as text become one.
 struct Float64 {
   double value;
 };
+/// A text (UTF-8, WTF-8 where it holds a lone surrogate).
 struct Str {
   std::string value;
 };
@@ -61,9 +68,12 @@ struct Str {
 struct Binary {
   std::shared_ptr<const Bytes> value;
 };
+/// An array; a null `value` reads as empty.
 struct Arr {
   std::shared_ptr<std::vector<Msg>> value;
 };
+/// A map with keys of any variant, in insertion order; a null `value` reads
+/// as empty.
 struct Obj {
   std::shared_ptr<MsgMap> value;
 };
@@ -83,6 +93,7 @@ class Readable {
   virtual Any transform(AnyVisitor& visitor) const = 0;
 };
 
+/// One MessagePack value: a handle on one of the variants above.
 class Msg final : public Readable, public strevo::Writable {
  public:
   using Variant = std::variant<Null, True, False, Int32, Int64, UInt64, Float32, Float64, Str,

@@ -229,8 +229,6 @@ Any MsgCompanion::visitFloat64(double value, std::int32_t) { return Msg(Float64{
 Any MsgCompanion::visitInt32(std::int32_t value, std::int32_t) { return Msg(Int32{value}); }
 Any MsgCompanion::visitInt64(std::int64_t value, std::int32_t) { return Msg(Int64{value}); }
 Any MsgCompanion::visitUInt64(std::uint64_t value, std::int32_t) { return Msg(UInt64{value}); }
-Any MsgCompanion::visitString(std::string_view s, std::int32_t) {
-  return Msg(Str{std::string(s)});
-}
+Any MsgCompanion::visitString(std::string_view s, std::int32_t) { return Msg(Str{std::string(s)}); }
 
 }  // namespace quarmsg

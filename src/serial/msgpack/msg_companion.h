@@ -41,8 +41,8 @@ class MsgCompanion final : public MsgVisitor {
   /// Int32 of the code unit.
   Any visitChar(char16_t c, std::int32_t index) override;
   /// An Ext over a copy of bytes[offset, offset + len); empty for len <= 0.
-  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset,
-               std::int32_t len, std::int32_t index) override;
+  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
+               std::int32_t index) override;
   Any visitFalse(std::int32_t index) override;
   Any visitFloat32(float value, std::int32_t index) override;
   Any visitFloat64(double value, std::int32_t index) override;

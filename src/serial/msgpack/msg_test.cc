@@ -196,8 +196,7 @@ TEST(Msg, Equality) {
       {"arrays", Msg::arr({Msg(), str("x")}), Msg::arr({Msg(), str("x")}), true},
       {"array order", Msg::arr({Msg(), str("x")}), Msg::arr({str("x"), Msg()}), false},
       {"array sizes", Msg::arr({Msg()}), Msg::arr({Msg(), Msg()}), false},
-      {"maps in any order",
-       Msg::obj(mapOf({{str("a"), Msg(Int32{1})}, {str("b"), Msg(Int32{2})}})),
+      {"maps in any order", Msg::obj(mapOf({{str("a"), Msg(Int32{1})}, {str("b"), Msg(Int32{2})}})),
        Msg::obj(mapOf({{str("b"), Msg(Int32{2})}, {str("a"), Msg(Int32{1})}})), true},
       {"maps with other values", Msg::obj(mapOf({{str("a"), Msg(Int32{1})}})),
        Msg::obj(mapOf({{str("a"), Msg(Int32{2})}})), false},
@@ -260,8 +259,8 @@ TEST(Msg, TransformEvents) {
 }
 
 TEST(Msg, TransformIntoTheCompanionCopies) {
-  const Msg plain = Msg::arr({Msg(Int32{1}), str("s"),
-                              Msg::obj(mapOf({{str("k"), Msg(Float32{2.5F})}})), Msg(UInt64{3})});
+  const Msg plain = Msg::arr(
+      {Msg(Int32{1}), str("s"), Msg::obj(mapOf({{str("k"), Msg(Float32{2.5F})}})), Msg(UInt64{3})});
   const Msg copy = built(plain.transform(MsgCompanion::instance()));
   EXPECT_EQ(plain, copy);
   EXPECT_NE(plain.tryGet<Arr>()->value, copy.tryGet<Arr>()->value);

@@ -12,6 +12,7 @@ namespace quarmsg {
 using quarlo::core::Any;
 using quarlo::core::AnyVisitor;
 
+/// The base of MsgPackWriter and MsgCompanion.
 class MsgVisitor : public AnyVisitor {
  public:
   /// visitFloat64 of the nearest 64-bit float to the text; a text that is

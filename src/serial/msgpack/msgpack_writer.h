@@ -14,6 +14,7 @@
 
 namespace quarmsg {
 
+/// Encodes one or more top-level values, one after another, into `out`.
 class MsgPackWriter final : public MsgVisitor {
  public:
   /// A writer over `out`, which it uses only to write (never to flush or
@@ -35,8 +36,8 @@ class MsgPackWriter final : public MsgVisitor {
                   std::int32_t index) override;
   Any visitChar(char16_t c, std::int32_t index) override;
   /// tag and bytes[offset, offset + len); a negative len is written as no bytes.
-  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset,
-               std::int32_t len, std::int32_t index) override;
+  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
+               std::int32_t index) override;
   Any visitFalse(std::int32_t index) override;
   /// Every NaN is written as the one quiet NaN.
   Any visitFloat32(float value, std::int32_t index) override;

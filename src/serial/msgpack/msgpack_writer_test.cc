@@ -87,13 +87,15 @@ TEST(MsgPackWriter, Integers) {
     if (c.int32) {
       EXPECT_EQ(c.int32, encode([&](MsgPackWriter& w) {
                   w.visitInt32(static_cast<std::int32_t>(c.value), 0);
-                })) << c.value;
+                }))
+          << c.value;
     }
     EXPECT_EQ(c.int64, encode([&](MsgPackWriter& w) { w.visitInt64(c.value, 0); })) << c.value;
     if (c.value >= 0) {
       EXPECT_EQ(c.int64, encode([&](MsgPackWriter& w) {
                   w.visitUInt64(static_cast<std::uint64_t>(c.value), 0);
-                })) << c.value;
+                }))
+          << c.value;
     }
   }
   EXPECT_EQ("cf ff ff ff ff ff ff ff ff",
@@ -122,8 +124,7 @@ TEST(MsgPackWriter, OtherPlainValues) {
        "cb 7f f8 00 00 00 00 00 00"},
       {"number text", [](MsgPackWriter& w) { w.visitFloat64StringParts("12", -1, -1, 0); },
        "cb 40 28 00 00 00 00 00 00"},
-      {"number chars",
-       [](MsgPackWriter& w) { w.visitFloat64CharParts("x-2.5y", 1, 4, 2, -1, 0); },
+      {"number chars", [](MsgPackWriter& w) { w.visitFloat64CharParts("x-2.5y", 1, 4, 2, -1, 0); },
        "cb c0 04 00 00 00 00 00 00"},
       {"float text", [](MsgPackWriter& w) { w.visitFloat64String("NaN", 0); },
        "cb 7f f8 00 00 00 00 00 00"},
@@ -176,9 +177,17 @@ TEST(MsgPackWriter, Extensions) {
     std::size_t n;
     const char* header;
   } cases[] = {
-      {0, "c7 00 05"},       {1, "d4 05"},    {2, "d5 05"},          {3, "c7 03 05"},
-      {4, "d6 05"},          {8, "d7 05"},    {16, "d8 05"},         {17, "c7 11 05"},
-      {255, "c7 ff 05"},     {256, "c8 01 00 05"}, {65536, "c9 00 01 00 00 05"},
+      {0, "c7 00 05"},
+      {1, "d4 05"},
+      {2, "d5 05"},
+      {3, "c7 03 05"},
+      {4, "d6 05"},
+      {8, "d7 05"},
+      {16, "d8 05"},
+      {17, "c7 11 05"},
+      {255, "c7 ff 05"},
+      {256, "c8 01 00 05"},
+      {65536, "c9 00 01 00 00 05"},
   };
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> data(c.n + 1, 9);
@@ -213,9 +222,14 @@ TEST(MsgPackWriter, ContainerHeaders) {
     std::int32_t n;
     const char* header;
   } cases[] = {
-      {false, 0, "90"},         {false, 15, "9f"},          {false, 16, "dc 00 10"},
-      {false, 65535, "dc ff ff"}, {false, 65536, "dd 00 01 00 00"},
-      {true, 0, "80"},          {true, 15, "8f"},           {true, 16, "de 00 10"},
+      {false, 0, "90"},
+      {false, 15, "9f"},
+      {false, 16, "dc 00 10"},
+      {false, 65535, "dc ff ff"},
+      {false, 65536, "dd 00 01 00 00"},
+      {true, 0, "80"},
+      {true, 15, "8f"},
+      {true, 16, "de 00 10"},
       {true, 65536, "df 00 01 00 00"},
   };
   for (const auto& c : cases) {
@@ -267,8 +281,7 @@ TEST(MsgPackWriter, NumberTextsThatAreNoNumbers) {
     writer.visitFloat64StringParts("1x", -1, -1, 0);
     ADD_FAILURE();
   } catch (const vantle::base::NumberFormatException& e) {
-    EXPECT_EQ("java.lang.NumberFormatException: For input string: \"1x\"",
-              std::string(e.what()));
+    EXPECT_EQ("java.lang.NumberFormatException: For input string: \"1x\"", std::string(e.what()));
   }
   EXPECT_TRUE(out.writes.empty());
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -145,6 +146,26 @@ ReadWriter<T> join(Reader<T> reader, Writer<T> writer) {
 
 namespace detail {
 
+// A reader that refuses JSON null with "expected ... got null" and forwards
+// everything else: the element and field readers of values that may not be
+// absent, so that the refusal names the value's own position and path.
+class RefuseNull final : public core::Delegate<Any, Any> {
+ public:
+  explicit RefuseNull(std::shared_ptr<AnyVisitor> inner)
+      : core::Delegate<Any, Any>(*inner), inner_(std::move(inner)) {}
+  Any visitNull(std::int32_t) override {
+    throw core::Abort(expectedMsgOf(*inner_) + " got null");
+  }
+
+ private:
+  std::shared_ptr<AnyVisitor> inner_;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 // The reader behind `Reader::map`: the mapping applied to each non-null
 // result of the source reader, which it keeps alive.
 class FnMapReader final : public core::MapReader<Any, Any, Any> {
@@ -162,6 +183,17 @@ class FnMapReader final : public core::MapReader<Any, Any, Any> {
 };
 
 }  // namespace detail
+
+/// The reader itself when T may be absent (std::optional), else a reader
+/// that refuses null with "expected ... got null".
+template <class T>
+Reader<T> refuseNull(const Reader<T>& reader) {
+  if constexpr (detail::IsOptional<T>::value) {
+    return reader;
+  } else {
+    return Reader<T>(std::make_shared<detail::RefuseNull>(reader.shared()));
+  }
+}
 
 template <class T>
 template <class F, class U>

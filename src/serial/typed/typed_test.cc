@@ -1,0 +1,225 @@
+// Containers, pairs, records and families, read from JSON text and written
+// back, with the exact failure texts and JSON paths.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "serial/core/trace_visitor.h"
+#include "serial/typed/api.h"
+#include "serial/typed/container_readers.h"
+#include "serial/typed/container_writers.h"
+#include "serial/typed/record.h"
+#include "serial/typed/tagged.h"
+#include "serial/typed/test_codecs.h"
+
+namespace quarlo {
+namespace {
+
+using testing::intCodec;
+using testing::textCodec;
+
+// The text form of a failed traced read: the path, then the cause's text.
+template <class T>
+std::string failure(std::string_view json, const Reader<T>& reader) {
+  try {
+    (void)read(json, reader);
+  } catch (const core::TraceException& e) {
+    return e.jsonPath() + " " + vantle::base::errorText(e.cause());
+  } catch (const std::exception& e) {
+    return "untraced " + vantle::base::errorText(e);
+  }
+  return "no failure";
+}
+
+TEST(Containers, ReadAndWrite) {
+  const auto seq = SeqLikeReader(intCodec().reader);
+  EXPECT_EQ(read("[1,2,3]", seq), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(read("[]", seq), std::vector<std::int32_t>{});
+  EXPECT_EQ(write(std::vector<std::int32_t>{1, 2}, SeqLikeWriter(intCodec().writer)), "[1,2]");
+
+  const auto map = MapReader2(textCodec().reader, intCodec().reader);
+  const std::map<std::string, std::int32_t> a2{{"a", 2}};
+  EXPECT_EQ(read(R"({"a":1,"a":2})", map), a2);
+  EXPECT_EQ(read(R"([["a",1],["a",2]])", map), a2);
+  EXPECT_EQ(write(a2, MapWriter2(textCodec().writer, intCodec().writer)), R"({"a":2})");
+
+  const auto opt = OptionReader(intCodec().reader);
+  EXPECT_EQ(read("5", opt), std::optional<std::int32_t>(5));
+  EXPECT_EQ(read("null", opt), std::nullopt);
+  EXPECT_EQ(write(std::optional<std::int32_t>(), OptionWriter(intCodec().writer)), "null");
+
+  const auto bytes = ByteArrayReader(Reader<std::int8_t>(intCodec().reader.map(
+      [](std::int32_t v) { return static_cast<std::int8_t>(v); })));
+  EXPECT_EQ(read("[1,255]", bytes), (std::vector<std::uint8_t>{1, 255}));
+  EXPECT_EQ(write(std::vector<std::uint8_t>{1, 255}, ByteArrayWriter()), "[1,-1]");
+
+  const auto pair = Tuple2Reader(textCodec().reader, intCodec().reader);
+  EXPECT_EQ(read(R"(["a",1])", pair), (std::pair<std::string, std::int32_t>("a", 1)));
+  EXPECT_EQ(write(std::pair<std::string, std::int32_t>("a", 1),
+                  Tuple2Writer(textCodec().writer, intCodec().writer)),
+            R"(["a",1])");
+}
+
+TEST(Containers, EitherNeedsExactlyATagAndOneValue) {
+  const auto either = EitherReader(intCodec().reader, textCodec().reader, textCodec().reader);
+  using E = Either<std::string, std::string>;
+  EXPECT_EQ(read(R"([0,"x"])", either), E::left("x"));
+  EXPECT_EQ(read(R"([1,"x"])", either), E::right("x"));
+  EXPECT_EQ(write(E::right("x"), EitherWriter(textCodec().writer, textCodec().writer)),
+            R"([1,"x"])");
+  EXPECT_EQ(write(Either<std::int32_t, std::string>::left(5),
+                  EitherWriter(intCodec().writer, textCodec().writer)),
+            "[0,5]");
+  EXPECT_EQ(failure(R"([2,"x"])", either), "$[0] scala.MatchError: 2");
+}
+
+TEST(Containers, Failures) {
+  const struct {
+    const char* json;
+    std::string expected;
+  } cases[] = {
+      {R"({"a":1})", "$ quarlo.core.AbortException: expected sequence got dictionary at index 0"},
+      {"[1,true]", "$[1] quarlo.core.AbortException: expected number got boolean at index 3"},
+      {"[1,null]", "$[1] quarlo.core.AbortException: expected number got null at index 3"},
+      {"null", "$ quarlo.core.Abort: expected sequence got null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.json, SeqLikeReader(intCodec().reader)), c.expected) << c.json;
+  }
+  const auto pair = Tuple2Reader(textCodec().reader, intCodec().reader);
+  EXPECT_EQ(failure(R"(["a"])", pair),
+            "$ quarlo.core.AbortException: expected 2 items in sequence, found 1 at index 4");
+  EXPECT_EQ(failure(R"([1,"a",true])", Tuple2Reader(intCodec().reader, textCodec().reader)),
+            "$[2] quarlo.core.AbortException: expected number got boolean at index 7");
+  EXPECT_EQ(failure(R"(["a",1,"b"])", pair),
+            "$ quarlo.core.AbortException: expected 2 items in sequence, found 3 at index 10");
+  const auto map = MapReader2(textCodec().reader, intCodec().reader);
+  EXPECT_EQ(failure(R"("a")", map),
+            "$ quarlo.core.AbortException: expected map or sequence got string at index 0");
+  const auto either = EitherReader(intCodec().reader, textCodec().reader, textCodec().reader);
+  for (const char* bad : {"[1]", "[]", R"([1,"x","y"])"}) {
+    EXPECT_NE(failure(bad, either).find("expected 2 items in sequence, found"), std::string::npos)
+        << bad;
+  }
+}
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::optional<std::string> label;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+const ReadWriter<Point>& pointCodec() {
+  static const ReadWriter<Point> rw = record<Point>(
+      field("x", &Point::x, intCodec()), field("y", &Point::y, intCodec(), 7),
+      field("label", &Point::label,
+            ReadWriter<std::optional<std::string>>{OptionReader(textCodec().reader),
+                                                   OptionWriter(textCodec().writer)},
+            std::nullopt));
+  return rw;
+}
+
+TEST(Records, DefaultsUnknownKeysAndRepeats) {
+  const auto& r = pointCodec().reader;
+  EXPECT_EQ(read(R"({"x":1})", r), (Point{1, 7, std::nullopt}));
+  EXPECT_EQ(read(R"({"y":2,"x":1,"label":"p"})", r), (Point{1, 2, "p"}));
+  EXPECT_EQ(read(R"({"x":1,"other":[1,{"a":[]}],"label":null})", r), (Point{1, 7, std::nullopt}));
+  EXPECT_EQ(read(R"({"x":1,"x":2})", r), (Point{1, 7, std::nullopt}));
+  EXPECT_EQ(write(Point{1, 7, std::nullopt}, pointCodec().writer), R"({"x":1})");
+  EXPECT_EQ(write(Point{1, 2, "p"}, pointCodec().writer), R"({"x":1,"y":2,"label":"p"})");
+  EXPECT_EQ(write(Point{1, 2, "p"}, pointCodec().writer, 2),
+            "{\n  \"x\": 1,\n  \"y\": 2,\n  \"label\": \"p\"\n}");
+}
+
+TEST(Records, Failures) {
+  const struct {
+    const char* json;
+    std::string expected;
+  } cases[] = {
+      {R"({"y":1})", "$ quarlo.core.AbortException: missing keys in dictionary: x at index 6"},
+      {R"({"x":null})", "$['x'] quarlo.core.AbortException: expected number got null at index 5"},
+      {R"({"x":1,"x":"s"})",
+       "$['x'] quarlo.core.AbortException: expected number got string at index 11"},
+      {"[1]", "$ quarlo.core.AbortException: expected dictionary got sequence at index 0"},
+      {"5", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.json, pointCodec().reader), c.expected) << c.json;
+}
+
+struct Circle {
+  std::int32_t r = 0;
+  friend bool operator==(const Circle&, const Circle&) = default;
+};
+struct Empty {
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
+struct Square {
+  std::int32_t side = 0;
+  friend bool operator==(const Square&, const Square&) = default;
+};
+using Round = std::variant<Circle, Empty>;
+using Shape = std::variant<Round, Square>;
+
+const ReadWriter<Round>& roundCodec() {
+  static const ReadWriter<Round> rw = family<Round>(
+      member<Circle>("geo.Shape.Circle", "Circle", record<Circle>(field("r", &Circle::r, intCodec()))),
+      singletonMember<Empty>("geo.Shape.Empty", "Empty"));
+  return rw;
+}
+
+const ReadWriter<Shape>& shapeCodec() {
+  static const ReadWriter<Shape> rw = family<Shape>(
+      familyMember<Round>(roundCodec()),
+      member<Square>("geo.Square", "Square",
+                     record<Square>(field("side", &Square::side, intCodec()))));
+  return rw;
+}
+
+TEST(Families, TagFirstLaterAndBare) {
+  const auto& r = shapeCodec().reader;
+  const Shape circle = Round(Circle{3});
+  EXPECT_EQ(read(R"({"$type":"Circle","r":3})", r), circle);
+  EXPECT_EQ(read(R"({"r":3,"$type":"geo.Shape.Circle"})", r), circle);
+  EXPECT_EQ(read(R"({"r":3,"$type":"Circle","$type":"Square"})", r), circle);
+  EXPECT_EQ(read(R"("Empty")", r), Shape(Round(Empty{})));
+  EXPECT_EQ(read(R"({"$type":"geo.Shape.Empty","x":[1]})", r), Shape(Round(Empty{})));
+  EXPECT_EQ(read(R"({"side":2,"$type":"Square"})", r), Shape(Square{2}));
+  EXPECT_EQ(write(circle, shapeCodec().writer), R"({"$type":"Circle","r":3})");
+  EXPECT_EQ(write(Shape(Round(Empty{})), shapeCodec().writer), R"("Empty")");
+  EXPECT_EQ(write(Shape(Square{2}), shapeCodec().writer), R"({"$type":"Square","side":2})");
+}
+
+TEST(Families, Failures) {
+  const struct {
+    const char* json;
+    std::string expected;
+  } cases[] = {
+      {"[]", "$ quarlo.core.AbortException: expected dictionary at index 0"},
+      {"1", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
+      {R"("circle")", "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
+      {R"({"$type":"Nope"})",
+       "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 9"},
+      {R"({"r":1,"$type":"Nope"})",
+       "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 15"},
+      {"{}", R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
+      {R"({"r":1})",
+       R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 6)"},
+      {R"({"$type":"Circle","r":"x"})",
+       "$['r'] quarlo.core.AbortException: expected number got string at index 22"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.json, shapeCodec().reader), c.expected) << c.json;
+}
+
+TEST(JsValue, ReadsAnyJsonKeepingKeyOrder) {
+  EXPECT_EQ(write(read(R"({"b":1,"a":[true,null,"x"]})", JsValueR()), JsValueW()),
+            R"({"b":1,"a":[true,null,"x"]})");
+  EXPECT_EQ(write(read(R"({"b":1,"a":2})", JsValueR()), JsValueW(), -1, false, true),
+            R"({"a":2,"b":1})");
+}
+
+}  // namespace
+}  // namespace quarlo
