@@ -6,7 +6,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "daemonapi/vantle_exception.h"
-#include "launcher/config/file_text.h"
+#include "fsproc/file_read.h"
+#include "fsproc/path.h"
 
 namespace vantle::constants {
 
@@ -31,10 +32,24 @@ std::string lastElement(const std::string& path) {
 // that carries the input/output error as its cause.
 std::string readText(const std::string& path) {
   try {
-    return base::decodeUtf8Strict(internal::readFileBytes(path));
+    return base::decodeUtf8Strict(fylo::read.bytes(fylo::Path(path)));
   } catch (const base::IOException& e) {
     throw base::RuntimeException(e.toString(), std::current_exception());
   }
+}
+
+// Lines split at "\n", "\r\n" or "\r"; a final line end adds no empty line.
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
 }
 
 }  // namespace
@@ -57,7 +72,7 @@ std::string readBuildHeader(const std::string& path, const std::string& fileName
   const std::string last = lastElement(path);
   if (endsWith(last, ".yaml")) return readText(path);
 
-  const std::vector<std::string> lines = internal::splitLines(readText(path));
+  const std::vector<std::string> lines = splitLines(readText(path));
   const std::size_t startPos = !lines.empty() && startsWith(lines[0], "#!") ? 1 : 0;
   bool stillInHeader = true;
   std::string header;

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "base/system_properties.h"
-#include "launcher/config/file_text.h"
+#include "fsproc/file_read.h"
+#include "fsproc/files.h"
 
 namespace vantle::client {
 
@@ -40,10 +41,9 @@ std::map<std::string, std::string> getUserSetProperties() {
 }
 
 std::vector<std::string> readOptsFileLines(const fylo::Path& path, const constants::VarMap& vars) {
-  const std::string file = path.toNIO().text();
-  if (!internal::pathExists(file)) return {};
+  if (!fylo::exists(path)) return {};
   std::vector<std::string> values;
-  for (const std::string& line : internal::readFileLines(file)) {
+  for (const std::string& line : fylo::read.lines(path)) {
     if (!skipped(line)) values.push_back(constants::interpolateEnvVars(line, vars));
   }
   return values;

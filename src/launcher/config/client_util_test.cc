@@ -42,7 +42,7 @@ TEST(ReadOptsFileLines, Failures) {
       {"bad-utf8", "java.nio.charset.MalformedInputException: Input length = 1"},
       {"missing-var",
        "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'NOPE'"},
-      {"a-dir", "java.nio.file.FileSystemException: " + dir.file("a-dir") + ": Is a directory"},
+      {"a-dir", "java.io.IOException: read failed: Is a directory"},
   };
   for (const auto& c : cases) {
     try {

@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "daemonapi/vantle_exception.h"
 #include "fsproc/path.h"
+#include "launcher/config/header_map_reader.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/one_or_more.h"
 #include "launcher/config/read_errors.h"
@@ -59,8 +60,6 @@ fylo::Path headerName();
 /// the visitor) gives a failure without position. Fatal errors pass.
 base::Result<quarlo::core::Any, HeaderFailure> parseYaml0(std::string_view headerText,
                                                           quarlo::core::AnyVisitor& visitor);
-
-using HeaderMap = std::map<std::string, quarjson::Value>;
 
 /// The header's top level as a map of key to value (a repeated key keeps its
 /// later value). A top level that is not a mapping fails with the refusal

@@ -8,6 +8,11 @@
 #include "testsupport/test_support.h"
 
 namespace vantle::internal {
+
+void PrintTo(const HeaderFailure& f, std::ostream* os) {
+  *os << "{" << f.error << " | " << (f.path ? *f.path : "no path") << " | " << f.index << "}";
+}
+
 namespace {
 
 using testing::ScopedEnv;

@@ -32,9 +32,4 @@ decltype(auto) tracedAt(const std::string& jsonPath, F&& body) {
   }
 }
 
-/// A JSON path extended by an array index or an object key (a single quote in
-/// the key written as a backslash and a quote).
-std::string pathIndex(const std::string& parent, std::size_t index);
-std::string pathKey(const std::string& parent, const std::string& key);
-
 }  // namespace vantle::internal

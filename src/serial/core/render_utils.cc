@@ -107,9 +107,11 @@ void escapeLoose(B& dest, std::string_view s, bool escapeUnicode) {
   }
 }
 
+// Whether p[i..i+2] is the 3-byte form of a surrogate whose second byte lies
+// in [lo, hi].
 bool isSurrogateAt(const unsigned char* p, std::size_t n, std::size_t i, unsigned char lo,
                    unsigned char hi) {
-  return i + 2 < n && p[i] == 0xED && p[i + 1] >= lo && p[i + 1] <= hi;
+  return i + 2 < n && p[i] == 0xED && p[i + 1] >= lo && p[i + 1] <= hi && (p[i + 2] & 0xC0) == 0x80;
 }
 
 // The byte path without \u escapes of non-ASCII text: UTF-8 is copied, and an
@@ -135,7 +137,7 @@ void escapeStrict(ByteBuilder& dest, std::string_view s, bool quoted) {
       appendRaw(dest, p + i, j - i);
       i = j;
     } else if (p[i] == 0xED) {
-      if (i + 1 < n && p[i + 1] >= 0xA0 && i + 2 < n) {
+      if (isSurrogateAt(p, n, i, 0xA0, 0xBF)) {
         const bool high = p[i + 1] <= 0xAF;
         if (high && isSurrogateAt(p, n, i + 3, 0xB0, 0xBF)) {
           const unsigned hi = 0xD000 | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);

@@ -60,6 +60,8 @@ TEST(Escaping, LoneSurrogates) {
   EXPECT_EQ(chars("x" + high, false), "\"x" + high + "\"");
   EXPECT_EQ(chars(low, true), "\"\\ude00\"");
   EXPECT_EQ(bytes(high + "y", true), "\"\\ud83dy\"");
+  // Bytes that only look like the start of a surrogate are copied.
+  EXPECT_EQ(bytes("\xed\xa0\xff", false), "\"\xed\xa0\xff\"");
   // An encoded pair is written as the 4-byte form on the byte path.
   EXPECT_EQ(bytes(std::string("\xed\xa0\xbd\xed\xb8\x80"), false), "\"\xf0\x9f\x98\x80\"");
 
@@ -73,6 +75,7 @@ TEST(Escaping, LoneSurrogates) {
       {"ab" + high, false, "overflow", "ab"},
       {"a\xc3\xa9" + low + "z", true, "malformed", "\"a"},
       {high + "x", false, "malformed", ""},
+      {high + "\xed\xbf\xff", true, "malformed", "\""},
   };
   for (const auto& f : failures) {
     CharBuilder scratch;

@@ -6,7 +6,9 @@
 #include "base/text.h"
 #include "serial/core/char_builder.h"
 #include "serial/core/render_utils.h"
+#include "serial/core/small_stack.h"
 #include "serial/json/string_parser.h"
+#include "serial/json/value.h"
 
 namespace quarjson {
 
@@ -142,9 +144,59 @@ std::string_view CharParser::escapedString(std::size_t i, std::size_t j, std::si
   }
 }
 
-Any CharParser::nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next) {
-  std::vector<CtxPtr> stack;
-  auto continues = [&ctx] { return ctx->isObj() ? kObjCont : kArrCont; };
+CharParser::NumberText CharParser::scanNumber(std::size_t i, bool top) {
+  // At the end of the text a top-level number is complete; a nested one
+  // (which still needs its closing bracket) has run out of input.
+  auto peek = [&](std::size_t p) -> int {
+    if (p < n_) return static_cast<unsigned char>(s_[p]);
+    if (top) return -1;
+    exhausted();
+  };
+  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  std::size_t j = i;
+  if (at(j) == '-') ++j;
+  if (at(j) == '0') {
+    ++j;
+  } else {
+    const std::size_t first = j;
+    while (isDigit(peek(j))) ++j;
+    if (j == first) fail("expected digit", i);
+  }
+  NumberText n{0, -1, -1};
+  if (peek(j) == '.') {
+    n.decIndex = static_cast<std::int32_t>(j - i);
+    ++j;
+    if (!isDigit(at(j))) fail("expected digit", i);
+    while (isDigit(peek(j))) ++j;
+  }
+  const int e = peek(j);
+  if (e == 'e' || e == 'E') {
+    n.expIndex = static_cast<std::int32_t>(j - i);
+    ++j;
+    const unsigned char sign = at(j);
+    if (sign == '+' || sign == '-') ++j;
+    if (!isDigit(at(j))) fail("expected digit", i);
+    while (isDigit(peek(j))) ++j;
+  }
+  n.length = j - i;
+  return n;
+}
+
+char CharParser::scanLiteral(std::size_t i, std::size_t& next) {
+  const char c = s_[i];
+  const char* word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+  const std::size_t k = c == 'f' ? 4 : 3;
+  if (n_ == i + k) exhausted();
+  for (std::size_t m = 1; m <= k; ++m) {
+    if (at(i + m) != static_cast<unsigned char>(word[m])) fail(std::string("expected ") + word, i);
+  }
+  next = i + k + 1;
+  return c;
+}
+
+template <class Sink>
+void CharParser::loop(Sink& sink, std::size_t i, State state, std::size_t& next) {
+  auto continues = [&sink] { return sink.isObj() ? kObjCont : kArrCont; };
   while (true) {
     const unsigned char c = at(i);
     switch (c) {
@@ -157,23 +209,10 @@ Any CharParser::nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next
       case '"': {
         const std::int32_t idx = index(i);
         if (state == kKey || state == kObjStart) {
-          const std::string_view text = string(i, i);
-          try {
-            auto& obj = static_cast<ObjVisitor<Any, Any>&>(*ctx);
-            AnyVisitor& kv = obj.visitKey(idx);
-            obj.visitKeyValue(kv.visitString(text, idx));
-          } catch (const Abort& a) {
-            throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
-          }
+          sink.key(string(i, i), idx);
           state = kColon;
         } else if (state == kValue || state == kArrStart) {
-          const std::string_view text = string(i, i);
-          try {
-            AnyVisitor& sub = ctx->subVisitor();
-            ctx->visitValue(sub.visitString(text, idx), idx);
-          } catch (const Abort& a) {
-            throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
-          }
+          sink.string(string(i, i), idx);
           state = continues();
         } else {
           failState(state, i);
@@ -186,41 +225,33 @@ Any CharParser::nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next
         ++i;
         continue;
       case '[':
-      case '{': {
+      case '{':
         if (state != kValue && state != kArrStart) failState(state, i);
-        const std::int32_t idx = index(i);
-        CtxPtr opened;
-        try {
-          AnyVisitor& sub = ctx->subVisitor();
-          if (c == '[') {
-            opened = sub.visitArray(-1, idx);
-          } else {
-            opened = sub.visitObject(-1, true, idx);
-          }
-        } catch (const Abort& a) {
-          throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
+        if (c == '[') {
+          sink.openArray(index(i));
+          state = kArrStart;
+        } else {
+          sink.openObject(index(i));
+          state = kObjStart;
         }
-        stack.push_back(std::move(ctx));
-        ctx = std::move(opened);
-        state = c == '[' ? kArrStart : kObjStart;
         ++i;
         continue;
-      }
       case '-':
       case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '5': case '6': case '7': case '8': case '9': {
+        if (state != kValue && state != kArrStart) failState(state, i);
+        const NumberText n = scanNumber(i, false);
+        sink.number(s_.data() + i, n, index(i));
+        i += n.length;
+        state = continues();
+        continue;
+      }
       case 't':
       case 'f':
       case 'n': {
         if (state != kValue && state != kArrStart) failState(state, i);
         const std::int32_t idx = index(i);
-        try {
-          AnyVisitor& sub = ctx->subVisitor();
-          Any v = c >= 'a' ? literal(sub, i, i) : number(sub, i, false, i);
-          ctx->visitValue(std::move(v), idx);
-        } catch (const Abort& a) {
-          throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
-        }
+        sink.literal(scanLiteral(i, i), idx);
         state = continues();
         continue;
       }
@@ -237,22 +268,14 @@ Any CharParser::nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next
       case ']':
       case '}': {
         const bool arr = c == ']';
-        if (arr ? (state != kArrCont && state != kArrStart) : (state != kObjCont && state != kObjStart)) {
+        if (arr ? (state != kArrCont && state != kArrStart)
+                : (state != kObjCont && state != kObjStart)) {
           failState(state, i);
         }
-        const std::int32_t idx = index(i);
-        try {
-          if (stack.empty()) {
-            next = i + 1;
-            return ctx->visitEnd(idx);
-          }
-          Any r = ctx->visitEnd(idx);
-          stack.back()->visitValue(std::move(r), idx);
-        } catch (const Abort& a) {
-          throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
+        if (sink.close(index(i))) {
+          next = i + 1;
+          return;
         }
-        ctx = std::move(stack.back());
-        stack.pop_back();
         state = continues();
         ++i;
         continue;
@@ -261,6 +284,181 @@ Any CharParser::nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next
         failState(state, i);
     }
   }
+}
+
+// Drives visitor contexts. Each interaction for a token runs under a guard
+// that turns a refusal into an AbortException at the token's index.
+class CharParser::VisitorSink {
+ public:
+  using CtxPtr = std::unique_ptr<quarlo::core::ObjArrVisitor<Any, Any>>;
+  explicit VisitorSink(CtxPtr top) : ctx_(std::move(top)) {}
+  Any result;
+
+  bool isObj() const { return ctx_->isObj(); }
+  void openArray(std::int32_t idx) {
+    guard(idx, [&] { push(ctx_->subVisitor().visitArray(-1, idx)); });
+  }
+  void openObject(std::int32_t idx) {
+    guard(idx, [&] { push(ctx_->subVisitor().visitObject(-1, true, idx)); });
+  }
+  void key(std::string_view text, std::int32_t idx) {
+    guard(idx, [&] {
+      auto& obj = static_cast<ObjVisitor<Any, Any>&>(*ctx_);
+      AnyVisitor& kv = obj.visitKey(idx);
+      obj.visitKeyValue(kv.visitString(text, idx));
+    });
+  }
+  void string(std::string_view text, std::int32_t idx) {
+    guard(idx, [&] {
+      AnyVisitor& sub = ctx_->subVisitor();
+      ctx_->visitValue(sub.visitString(text, idx), idx);
+    });
+  }
+  void number(const char* chars, NumberText n, std::int32_t idx) {
+    guard(idx, [&] {
+      AnyVisitor& sub = ctx_->subVisitor();
+      ctx_->visitValue(sub.visitFloat64CharParts(chars, 0, static_cast<std::int32_t>(n.length),
+                                                 n.decIndex, n.expIndex, idx),
+                       idx);
+    });
+  }
+  void literal(char c, std::int32_t idx) {
+    guard(idx, [&] {
+      AnyVisitor& sub = ctx_->subVisitor();
+      ctx_->visitValue(c == 't' ? sub.visitTrue(idx) : c == 'f' ? sub.visitFalse(idx) : sub.visitNull(idx),
+                       idx);
+    });
+  }
+  /// Closes the current container; true when it was the top-level one.
+  bool close(std::int32_t idx) {
+    bool top = false;
+    guard(idx, [&] {
+      if (stack_.empty()) {
+        result = ctx_->visitEnd(idx);
+        top = true;
+        return;
+      }
+      Any r = ctx_->visitEnd(idx);
+      stack_.back()->visitValue(std::move(r), idx);
+    });
+    if (top) return true;
+    ctx_ = std::move(stack_.back());
+    stack_.pop();
+    return false;
+  }
+
+ private:
+  template <class F>
+  static void guard(std::int32_t idx, F&& f) {
+    try {
+      f();
+    } catch (const Abort& a) {
+      throw AbortException(a.msg(), idx, -1, -1, std::current_exception());
+    }
+  }
+  void push(CtxPtr opened) {
+    stack_.push(std::move(ctx_));
+    ctx_ = std::move(opened);
+  }
+
+  CtxPtr ctx_;
+  quarlo::core::SmallStack<CtxPtr, 16> stack_;
+};
+
+// Builds a Value tree directly: the same tree the value builder makes from
+// the same events, without the events.
+class CharParser::ValueSink {
+ public:
+  Value result;
+
+  bool isObj() const { return frames_.back().container.isObj(); }
+  void openArray(std::int32_t) {
+    ArrValue items;
+    items.reserve(4);
+    frames_.push(Frame{Value::fromArr(std::move(items)), {}});
+  }
+  void openObject(std::int32_t) {
+    ObjValue map;
+    map.reserve(4);
+    frames_.push(Frame{Value::fromObj(std::move(map)), {}});
+  }
+  void key(std::string_view text, std::int32_t) { frames_.back().key.assign(text); }
+  void string(std::string_view text, std::int32_t) { add(Value::fromStr(std::string(text))); }
+  void number(const char* chars, NumberText n, std::int32_t) {
+    add(Value::fromNum(Value::numberFromText(std::string_view(chars, n.length), n.decIndex,
+                                             n.expIndex)));
+  }
+  void literal(char c, std::int32_t) {
+    add(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());
+  }
+  bool close(std::int32_t) {
+    Value done = std::move(frames_.back().container);
+    frames_.pop();
+    if (frames_.empty()) {
+      result = std::move(done);
+      return true;
+    }
+    add(std::move(done));
+    return false;
+  }
+
+ private:
+  struct Frame {
+    Value container;
+    std::string key;
+  };
+  void add(Value v) {
+    Frame& f = frames_.back();
+    if (f.container.isArr()) {
+      f.container.arr().push_back(std::move(v));
+    } else {
+      f.container.obj().update(std::move(f.key), std::move(v));
+    }
+  }
+
+  quarlo::core::SmallStack<Frame, 16> frames_;
+};
+
+bool CharParser::isValueBuilder(const AnyVisitor& v) noexcept { return &v == &Value::builder(); }
+
+Any CharParser::nestedVisitor(quarlo::core::ArrVisitorPtr<Any, Any> ctx, std::size_t i,
+                              std::size_t& next) {
+  VisitorSink sink(std::move(ctx));
+  loop(sink, i, kArrStart, next);
+  return std::move(sink.result);
+}
+
+Any CharParser::nestedVisitor(quarlo::core::ObjVisitorPtr<Any, Any> ctx, std::size_t i,
+                              std::size_t& next) {
+  VisitorSink sink(std::move(ctx));
+  loop(sink, i, kObjStart, next);
+  return std::move(sink.result);
+}
+
+Any CharParser::parseValue() {
+  std::size_t i = 0;
+  while (true) {
+    const unsigned char c = at(i);
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    ++i;
+  }
+  const unsigned char c = at(i);
+  std::size_t next = 0;
+  Any result;
+  if (c == '[' || c == '{') {
+    ValueSink sink;
+    if (c == '[') {
+      sink.openArray(index(i));
+    } else {
+      sink.openObject(index(i));
+    }
+    loop(sink, i + 1, c == '[' ? kArrStart : kObjStart, next);
+    result = std::move(sink.result);
+  } else {
+    result = topLevel(Value::builder(), next);
+  }
+  checkTrailing(next);
+  return result;
 }
 
 const StringParser& StringParser::instance() {

@@ -37,24 +37,60 @@ class CharParser {
   Any parse(V& visitor);
 
  private:
-  using Ctx = quarlo::core::ObjArrVisitor<Any, Any>;
-  using CtxPtr = std::unique_ptr<Ctx>;
   enum State : std::uint8_t { kValue, kKey, kColon, kArrCont, kObjCont, kArrStart, kObjStart };
-  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  struct NumberText {
+    std::size_t length;
+    std::int32_t decIndex;
+    std::int32_t expIndex;
+  };
+  class VisitorSink;
+  class ValueSink;
+  template <class Sink>
+  friend class Loop;
 
   template <class V>
   Any topLevel(V& visitor, std::size_t& next);
-  Any nested(CtxPtr ctx, std::size_t i, State state, std::size_t& next);
+  /// The parse into the value builder, without events or contexts.
+  Any parseValue();
+  /// The nested loop over containers, from the opening bracket at i.
   template <class Sink>
-  Any number(Sink& sink, std::size_t i, bool top, std::size_t& next);
+  void loop(Sink& sink, std::size_t i, State state, std::size_t& next);
+  /// Scans the number at i; `top` allows the text to end right after it.
+  NumberText scanNumber(std::size_t i, bool top);
   template <class Sink>
-  Any literal(Sink& sink, std::size_t i, std::size_t& next);
+  Any number(Sink& sink, std::size_t i, bool top, std::size_t& next) {
+    const NumberText n = scanNumber(i, top);
+    next = i + n.length;
+    return sink.visitFloat64CharParts(s_.data() + i, 0, static_cast<std::int32_t>(n.length),
+                                      n.decIndex, n.expIndex, index(i));
+  }
+  /// Checks the literal at i and returns its first letter (t, f or n).
+  char scanLiteral(std::size_t i, std::size_t& next);
+  template <class Sink>
+  Any literal(Sink& sink, std::size_t i, std::size_t& next) {
+    const char c = scanLiteral(i, next);
+    const std::int32_t idx = index(i);
+    if (c == 't') return sink.visitTrue(idx);
+    if (c == 'f') return sink.visitFalse(idx);
+    return sink.visitNull(idx);
+  }
   /// Scans the string whose opening quote is at i; returns its contents
   /// (valid until the next string) and sets next after the closing quote.
   std::string_view string(std::size_t i, std::size_t& next);
   std::string_view escapedString(std::size_t i, std::size_t j, std::size_t& next);
   /// Skips one non-ASCII character at j, keeping the UTF-16 count.
   std::size_t skipNonAscii(std::size_t j);
+  /// Only whitespace may follow the top-level value, from i on.
+  void checkTrailing(std::size_t i) const {
+    for (; i < n_; ++i) {
+      const char c = s_[i];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') fail("expected whitespace or eof", i);
+    }
+  }
+  /// Whether the visitor is the value builder, which has a direct path.
+  static bool isValueBuilder(const AnyVisitor& v) noexcept;
+  Any nestedVisitor(quarlo::core::ArrVisitorPtr<Any, Any> ctx, std::size_t i, std::size_t& next);
+  Any nestedVisitor(quarlo::core::ObjVisitorPtr<Any, Any> ctx, std::size_t i, std::size_t& next);
 
   /// The index, in 16-bit units, of byte position p (-1 past 2^31).
   std::int32_t index(std::size_t p) const noexcept {
@@ -79,6 +115,7 @@ class CharParser {
 
 template <class V>
 Any CharParser::parse(V& visitor) {
+  if (isValueBuilder(visitor)) return parseValue();
   std::size_t i = 0;
   Any result;
   try {
@@ -86,10 +123,7 @@ Any CharParser::parse(V& visitor) {
   } catch (const quarlo::core::Abort& a) {
     throw quarlo::core::AbortException(a.msg(), 0, -1, -1, std::current_exception());
   }
-  for (; i < n_; ++i) {
-    const char c = s_[i];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') fail("expected whitespace or eof", i);
-  }
+  checkTrailing(i);
   return result;
 }
 
@@ -103,9 +137,9 @@ Any CharParser::topLevel(V& visitor, std::size_t& next) {
   }
   switch (at(i)) {
     case '[':
-      return nested(visitor.visitArray(-1, index(i)), i + 1, kArrStart, next);
+      return nestedVisitor(visitor.visitArray(-1, index(i)), i + 1, next);
     case '{':
-      return nested(visitor.visitObject(-1, true, index(i)), i + 1, kObjStart, next);
+      return nestedVisitor(visitor.visitObject(-1, true, index(i)), i + 1, next);
     case '"': {
       const std::int32_t idx = index(i);
       const std::string_view text = string(i, next);
@@ -122,63 +156,6 @@ Any CharParser::topLevel(V& visitor, std::size_t& next) {
     default:
       fail("expected json value", i);
   }
-}
-
-template <class Sink>
-Any CharParser::literal(Sink& sink, std::size_t i, std::size_t& next) {
-  const char c = s_[i];
-  const char* word = c == 't' ? "true" : c == 'f' ? "false" : "null";
-  const std::size_t k = c == 'f' ? 4 : 3;
-  if (n_ == i + k) exhausted();
-  for (std::size_t m = 1; m <= k; ++m) {
-    if (at(i + m) != static_cast<unsigned char>(word[m])) fail(std::string("expected ") + word, i);
-  }
-  next = i + k + 1;
-  const std::int32_t idx = index(i);
-  if (c == 't') return sink.visitTrue(idx);
-  if (c == 'f') return sink.visitFalse(idx);
-  return sink.visitNull(idx);
-}
-
-template <class Sink>
-Any CharParser::number(Sink& sink, std::size_t i, bool top, std::size_t& next) {
-  // At the end of the text a top-level number is complete; a nested one
-  // (which still needs its closing bracket) has run out of input.
-  auto peek = [&](std::size_t p) -> int {
-    if (p < n_) return static_cast<unsigned char>(s_[p]);
-    if (top) return -1;
-    exhausted();
-  };
-  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
-  std::size_t j = i;
-  if (at(j) == '-') ++j;
-  if (at(j) == '0') {
-    ++j;
-  } else {
-    const std::size_t first = j;
-    while (isDigit(peek(j))) ++j;
-    if (j == first) fail("expected digit", i);
-  }
-  std::int32_t decIndex = -1;
-  std::int32_t expIndex = -1;
-  if (peek(j) == '.') {
-    decIndex = static_cast<std::int32_t>(j - i);
-    ++j;
-    if (!isDigit(at(j))) fail("expected digit", i);
-    while (isDigit(peek(j))) ++j;
-  }
-  const int e = peek(j);
-  if (e == 'e' || e == 'E') {
-    expIndex = static_cast<std::int32_t>(j - i);
-    ++j;
-    const unsigned char sign = at(j);
-    if (sign == '+' || sign == '-') ++j;
-    if (!isDigit(at(j))) fail("expected digit", i);
-    while (isDigit(peek(j))) ++j;
-  }
-  next = j;
-  return sink.visitFloat64CharParts(s_.data() + i, 0, static_cast<std::int32_t>(j - i), decIndex,
-                                    expIndex, index(i));
 }
 
 }  // namespace quarjson

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/core/delegate.h"
 #include "serial/core/recording_visitor.h"
 #include "serial/core/simple_visitor.h"
 #include "serial/json/readable.h"
 #include "serial/json/string_parser.h"
+#include "serial/json/value.h"
 
 namespace quarjson {
 namespace {
@@ -19,10 +21,10 @@ std::string events(std::string_view text) {
 }
 
 // The failure's text: "<message>" for parse errors, "incomplete: <message>".
-std::string failure(std::string_view text) {
+std::string failure(std::string_view text, AnyVisitor* sink = nullptr) {
   RecordingVisitor r;
   try {
-    StringParser::parse(text, r);
+    StringParser::parse(text, sink ? *sink : static_cast<AnyVisitor&>(r));
   } catch (const ParseException& e) {
     return e.messageOrEmpty();
   } catch (const IncompleteParseException& e) {
@@ -100,7 +102,23 @@ TEST(CharParser, MalformedTextsGiveTheirMessageAndIndex) {
       {"\xf0\x9f\x98\x80", "expected json value got \"\xed\xa0\xbd\" at index 0"},
       {"{\"a\":1}}", "expected whitespace or eof got \"}\" at index 7"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failure(c.text), c.message) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.text), c.message) << c.text;
+    // The value builder's direct path fails the same way.
+    EXPECT_EQ(failure(c.text, &Value::builder()), c.message) << c.text;
+  }
+}
+
+TEST(CharParser, TheValueBuildersDirectPathBuildsWhatItsEventsBuild) {
+  const std::string text =
+      " {\"a\":[1,-2.5e3,\"x\\u00e9\\n\",true,false,null,{}],\"a\":{\"b\":[[],[0]]},"
+      "\"\xc3\xa9\":12345678901234567890} ";
+  quarlo::core::Delegate<Any, Any> events(Value::builder());
+  const Value direct = StringParser::parse(text, Value::builder()).take<Value>();
+  const Value evented = StringParser::parse(text, events).take<Value>();
+  EXPECT_EQ(direct, evented);
+  EXPECT_EQ(direct.render(), evented.render());
+  EXPECT_EQ(direct.render(), "{\"a\":{\"b\":[[],[0]]},\"\xc3\xa9\":1.2345678901234567E19}");
 }
 
 class OnlyStrings final : public quarlo::core::SimpleVisitor<Any, Any> {

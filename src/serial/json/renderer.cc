@@ -16,13 +16,13 @@ namespace {
 
 constexpr std::int64_t k2p53 = 9007199254740992;
 
+// The escaping works on UTF-8 directly, so neither path needs scratch space.
 template <class Buffer>
-void escapeInto(Buffer& buffer, quarlo::core::CharBuilder& scratch, std::string_view s,
-                bool escapeUnicode, bool quoted) {
+void escapeInto(Buffer& buffer, std::string_view s, bool escapeUnicode, bool quoted) {
   if constexpr (std::is_same_v<Buffer, quarlo::core::CharBuilder>) {
-    quarlo::core::RenderUtils::escapeChar(&scratch, buffer, s, escapeUnicode, quoted);
+    quarlo::core::RenderUtils::escapeChar(nullptr, buffer, s, escapeUnicode, quoted);
   } else {
-    quarlo::core::RenderUtils::escapeByte(&scratch, buffer, s, escapeUnicode, quoted);
+    quarlo::core::RenderUtils::escapeByte(nullptr, buffer, s, escapeUnicode, quoted);
   }
 }
 
@@ -178,7 +178,7 @@ Any Renderer<Buffer, Out>::visitString(std::string_view s, std::int32_t index) {
 template <class Buffer, class Out>
 Any Renderer<Buffer, Out>::visitNonNullString(std::string_view s, std::int32_t) {
   flushBuffer();
-  escapeInto(buffer_, unicodeCharBuilder_, s, escapeUnicode_, !writingKey_);
+  escapeInto(buffer_, s, escapeUnicode_, !writingKey_);
   flushCharBuilder();
   return result();
 }

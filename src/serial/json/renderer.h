@@ -67,7 +67,6 @@ class Renderer : public JsVisitor {
   std::int32_t indent_;
   bool escapeUnicode_;
   Buffer buffer_;
-  quarlo::core::CharBuilder unicodeCharBuilder_;
   std::int32_t depth_ = 0;
   bool writingKey_ = false;
   bool commaPending_ = false;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "serial/core/small_stack.h"
 #include "serial/json/renderer.h"
 
 namespace quarjson {
@@ -31,12 +32,46 @@ Value Value::fromObj(ObjValue map) {
   return v;
 }
 
-Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
-  switch (kind_) {
-    case Kind::Str: u_.str = new std::string(*other.u_.str); break;
-    case Kind::Arr: u_.arr = new ArrValue(*other.u_.arr); break;
-    case Kind::Obj: u_.obj = new ObjValue(*other.u_.obj); break;
-    default: break;
+Value Value::shallowCopy(const Value& v) {
+  switch (v.kind_) {
+    case Kind::Str: return fromStr(*v.u_.str);
+    case Kind::Arr: {
+      ArrValue items;
+      items.reserve(v.u_.arr->size());
+      return fromArr(std::move(items));
+    }
+    case Kind::Obj: {
+      ObjValue map;
+      map.reserve(v.u_.obj->size());
+      return fromObj(std::move(map));
+    }
+    default: {
+      Value copy(v.kind_);
+      copy.u_ = v.u_;
+      return copy;
+    }
+  }
+}
+
+Value::Value(const Value& other) : Value(shallowCopy(other)) {
+  // Containers are filled from a work list of (source, copy) pairs; the
+  // copies' storage is reserved up front, so the pointers stay valid.
+  std::vector<std::pair<const Value*, Value*>> pending;
+  if (isArr() || isObj()) pending.emplace_back(&other, this);
+  while (!pending.empty()) {
+    const auto [src, dst] = pending.back();
+    pending.pop_back();
+    if (src->isArr()) {
+      for (const Value& c : *src->u_.arr) {
+        dst->u_.arr->push_back(shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.arr->back());
+      }
+    } else {
+      for (const auto& [k, c] : src->u_.obj->entries()) {
+        dst->u_.obj->update(k, shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.obj->entries().back().second);
+      }
+    }
   }
 }
 
@@ -60,35 +95,43 @@ Value& Value::operator=(Value&& other) noexcept {
 
 Value::~Value() { destroy(); }
 
+namespace {
+
+// How many levels of a tree are freed by plain recursion before deeper
+// containers go onto the work list; deep trees never recurse further.
+constexpr int kRecursiveLevels = 16;
+
+}  // namespace
+
+void Value::freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept {
+  auto child = [&](Value& c) {
+    if (c.kind_ != Kind::Arr && c.kind_ != Kind::Obj) return;
+    if (levels > 0) {
+      freeTree(c, levels - 1, pending);
+    } else {
+      pending.push_back(std::move(c));
+    }
+  };
+  if (v.kind_ == Kind::Arr) {
+    for (Value& c : *v.u_.arr) child(c);
+    delete v.u_.arr;
+  } else {
+    for (auto& e : v.u_.obj->entries()) child(e.second);
+    delete v.u_.obj;
+  }
+  v.kind_ = Kind::Null;
+}
+
 void Value::destroy() noexcept {
   if (kind_ == Kind::Str) {
     delete u_.str;
   } else if (kind_ == Kind::Arr || kind_ == Kind::Obj) {
-    // Containers are taken apart onto a work list, so no destructor recurses.
     std::vector<Value> pending;
-    auto take = [&pending](Value& v) {
-      if (v.kind_ == Kind::Arr) {
-        for (Value& c : *v.u_.arr) {
-          if (c.kind_ == Kind::Arr || c.kind_ == Kind::Obj) pending.push_back(std::move(c));
-        }
-        delete v.u_.arr;
-      } else if (v.kind_ == Kind::Obj) {
-        for (auto& e : v.u_.obj->entries()) {
-          if (e.second.kind_ == Kind::Arr || e.second.kind_ == Kind::Obj) {
-            pending.push_back(std::move(e.second));
-          }
-        }
-        delete v.u_.obj;
-      } else if (v.kind_ == Kind::Str) {
-        delete v.u_.str;
-      }
-      v.kind_ = Kind::Null;
-    };
-    take(*this);
+    freeTree(*this, kRecursiveLevels, pending);
     while (!pending.empty()) {
       Value last = std::move(pending.back());
       pending.pop_back();
-      take(last);
+      freeTree(last, kRecursiveLevels, pending);
     }
   }
   kind_ = Kind::Null;
@@ -122,14 +165,42 @@ Value& Value::operator[](std::string_view key) { return obj().apply(key); }
 const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }
 
 bool operator==(const Value& a, const Value& b) {
-  if (a.kind_ != b.kind_) return false;
-  switch (a.kind_) {
-    case Value::Kind::Num: return a.u_.num == b.u_.num;
-    case Value::Kind::Str: return *a.u_.str == *b.u_.str;
-    case Value::Kind::Arr: return *a.u_.arr == *b.u_.arr;
-    case Value::Kind::Obj: return *a.u_.obj == *b.u_.obj;
-    default: return true;
+  // Pairs still to compare, so deep trees compare without recursion.
+  std::vector<std::pair<const Value*, const Value*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->kind_ != y->kind_) return false;
+    switch (x->kind_) {
+      case Value::Kind::Num:
+        if (!(x->u_.num == y->u_.num)) return false;
+        break;
+      case Value::Kind::Str:
+        if (*x->u_.str != *y->u_.str) return false;
+        break;
+      case Value::Kind::Arr: {
+        const ArrValue& xs = *x->u_.arr;
+        const ArrValue& ys = *y->u_.arr;
+        if (xs.size() != ys.size()) return false;
+        for (std::size_t i = 0; i < xs.size(); ++i) pending.emplace_back(&xs[i], &ys[i]);
+        break;
+      }
+      case Value::Kind::Obj: {
+        const ObjValue& xs = *x->u_.obj;
+        const ObjValue& ys = *y->u_.obj;
+        if (xs.size() != ys.size()) return false;
+        for (const auto& [k, v] : xs.entries()) {
+          const Value* other = ys.get(k);
+          if (!other) return false;
+          pending.emplace_back(&v, other);
+        }
+        break;
+      }
+      default:
+        break;
+    }
   }
+  return true;
 }
 
 namespace {
@@ -150,7 +221,7 @@ Any visitPlain(const Value& v, AnyVisitor& visitor) {
 }
 
 struct Frame {
-  const Value* value;
+  const Value* value = nullptr;
   std::unique_ptr<ObjArrVisitor<Any, Any>> ctx;
   std::size_t pos = 0;
 };
@@ -164,8 +235,8 @@ Frame open(const Value& v, AnyVisitor& visitor) {
 
 Any Value::transform(AnyVisitor& visitor) const {
   if (!isArr() && !isObj()) return visitPlain(*this, visitor);
-  std::vector<Frame> stack;
-  stack.push_back(open(*this, visitor));
+  quarlo::core::SmallStack<Frame, 16> stack;
+  stack.push(open(*this, visitor));
   while (true) {
     Frame& f = stack.back();
     const Value* child = nullptr;
@@ -184,14 +255,14 @@ Any Value::transform(AnyVisitor& visitor) const {
       ++f.pos;
       AnyVisitor& sub = f.ctx->subVisitor();
       if (child->isArr() || child->isObj()) {
-        stack.push_back(open(*child, sub));
+        stack.push(open(*child, sub));
       } else {
         f.ctx->visitValue(visitPlain(*child, sub), -1);
       }
       continue;
     }
     Any r = f.ctx->visitEnd(-1);
-    stack.pop_back();
+    stack.pop();
     if (stack.empty()) return r;
     stack.back().ctx->visitValue(std::move(r), -1);
   }

@@ -85,9 +85,14 @@ class Value final : public strevo::Writable, public Readable {
   void writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const;
 
   /// Equal variants with equal fields; numbers compare as floats (0 equals
-  /// -0, NaN equals nothing); objects ignore order.
+  /// -0, NaN equals nothing); objects ignore order. Copies and comparisons
+  /// of deep trees do not recurse.
   friend bool operator==(const Value& a, const Value& b);
 
+  /// The number the builder makes of a number text: short integral texts
+  /// read as integers, others by correctly rounded decimal conversion.
+  /// Throws NumberFormatException for a text its route cannot read.
+  static double numberFromText(std::string_view s, std::int32_t decIndex, std::int32_t expIndex);
   /// The visitor that builds a tree from events; results are Any holding a Value.
   static AnyVisitor& builder();
   /// Replays `value` into the visitor (the companion's transform).
@@ -96,6 +101,9 @@ class Value final : public strevo::Writable, public Readable {
  private:
   explicit Value(Kind k) noexcept : kind_(k) { u_.num = 0; }
   void destroy() noexcept;
+  /// A copy of v whose containers are empty (with room for v's entries).
+  static Value shallowCopy(const Value& v);
+  static void freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept;
   [[noreturn]] void invalid(const char* expected) const;
 
   Kind kind_;

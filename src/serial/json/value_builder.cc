@@ -52,6 +52,7 @@ Builder& theBuilder();
 
 class ArrBuilder final : public quarlo::core::ArrVisitor<Any, Any> {
  public:
+  ArrBuilder() { items_.reserve(4); }
   AnyVisitor& subVisitor() override;
   void visitValue(Any&& v, std::int32_t) override { items_.push_back(v.take<Value>()); }
   Any visitEnd(std::int32_t) override { return Value::fromArr(std::move(items_)); }
@@ -62,6 +63,7 @@ class ArrBuilder final : public quarlo::core::ArrVisitor<Any, Any> {
 
 class ObjBuilder final : public quarlo::core::ObjVisitor<Any, Any> {
  public:
+  ObjBuilder() { map_.reserve(4); }
   AnyVisitor& visitKey(std::int32_t) override { return quarlo::core::StringVisitor::instance(); }
   void visitKeyValue(Any&& key) override {
     if (std::string* s = key.tryGet<std::string>()) {
@@ -99,14 +101,8 @@ class Builder final : public JsVisitor {
                                    decIndex, expIndex, index);
   }
   Any visitFloat64StringParts(std::string_view s, std::int32_t decIndex, std::int32_t expIndex,
-                              std::int32_t index) override {
-    if (decIndex == -1 && expIndex == -1 && s.size() < 19) {
-      std::int64_t v;
-      if (smallInteger(s, v)) return Value::fromNum(static_cast<double>(v));
-      return Value::fromNum(
-          static_cast<double>(quarlo::core::ParseUtils::parseIntegralNum(s, -1, -1, index)));
-    }
-    return Value::fromNum(decimalToDouble(s));
+                              std::int32_t) override {
+    return Value::fromNum(Value::numberFromText(s, decIndex, expIndex));
   }
 };
 
@@ -121,5 +117,14 @@ AnyVisitor& ObjBuilder::subVisitor() { return theBuilder(); }
 }  // namespace
 
 AnyVisitor& Value::builder() { return theBuilder(); }
+
+double Value::numberFromText(std::string_view s, std::int32_t decIndex, std::int32_t expIndex) {
+  if (decIndex == -1 && expIndex == -1 && s.size() < 19) {
+    std::int64_t v;
+    if (smallInteger(s, v)) return static_cast<double>(v);
+    return static_cast<double>(quarlo::core::ParseUtils::parseIntegralNum(s, -1, -1, -1));
+  }
+  return decimalToDouble(s);
+}
 
 }  // namespace quarjson

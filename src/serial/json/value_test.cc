@@ -118,6 +118,9 @@ TEST(Value, DeepDocumentsParseRenderSortAndDieWithoutRecursion) {
     quarlo::core::BufferedValue::maybeSortKeysTransform(ValueTransformer::instance(), v, true,
                                                         sorted);
     EXPECT_EQ(sorted.text(), text);
+    const Value copy = v;
+    EXPECT_TRUE(copy == v);
+    EXPECT_THROW(v.num(), InvalidData);
   }
 }
 
