@@ -73,15 +73,22 @@ const std::map<std::string, std::function<std::string(const std::string&)>>& typ
 
 }  // namespace
 
+constexpr const char* kTypedUsage =
+    "typed TYPE [--write]: standard input's JSON read as TYPE (traced); prints ok, or with\n"
+    "--write the value written back compactly; a failure prints the error and its cause.\n"
+    "TYPE: int32 int64 double bool string list-int32 list-string map-string-string\n"
+    "      option-string bytes either-int32-string pair-string-int32 shape\n"
+    "shape is a family: {\"$type\":\"Circle\",\"radius\":N[,\"label\":S]} or \"Nothing\"\n";
+
 int runTyped(const Args& args) {
+  if (args.size() == 1 && args[0] == "--help") {
+    out(kTypedUsage);
+    return 0;
+  }
   const bool writeBack = args.size() == 2 && args[1] == "--write";
   if (args.empty() || (args.size() == 2 && !writeBack) || args.size() > 2 ||
       types().count(args[0]) == 0) {
-    throw UsageError{
-        "expected: TYPE [--write], TYPE one of int32 int64 double bool string list-int32 "
-        "list-string map-string-string option-string bytes either-int32-string "
-        "pair-string-int32 shape (a family: {\"$type\":\"Circle\",\"radius\":N,\"label\":S?} "
-        "or \"Nothing\")"};
+    throw UsageError{"expected TYPE [--write]; see typed --help"};
   }
   try {
     const std::string written = types().at(args[0])(readStdin());
