@@ -1,3 +1,4 @@
+// The text form of a finished command and the error of a failed checked call.
 #include "fsproc/command_result.h"
 
 namespace fylo {

@@ -152,6 +152,9 @@ TEST(ProcCall, TimeOutEndsTheChildWithTheGracePeriod) {
     const CommandResult r = role({"30000"}).call(o);
     EXPECT_EQ(r.exitCode(), c.exitCode) << c.name;
     EXPECT_LT(msSince(start), 5000) << c.name;
+    for (const ProcessHandle& child : ProcessHandle::current().children()) {
+      EXPECT_FALSE(child.isAlive()) << c.name << ": child " << child.pid() << " left running";
+    }
   }
 }
 
@@ -167,6 +170,18 @@ TEST(ProcCall, TimeOutEndsDescendantsAndDoesNotWaitForTheirOutput) {
   EXPECT_LT(msSince(start), 5000);
   EXPECT_EQ(r.exitCode(), 143);
   EXPECT_EQ(r.out().bytes(), "");
+
+  // A shell and its sleep, both ignoring SIGTERM: the sleep, re-parented
+  // once the shell is killed, is killed too.
+  o.shutdownGracePeriod = 100;
+  const CommandResult stubborn =
+      proc("sh", "-c", "trap '' TERM; sleep 30 & echo $!; wait").call(o);
+  EXPECT_EQ(stubborn.exitCode(), 137);
+  const auto sleeper = ProcessHandle::of(std::stoll(stubborn.out().bytes()));
+  for (int i = 0; i < 1000 && sleeper && sleeper->isAlive(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(sleeper && sleeper->isAlive()) << "the shell's sleep is left running";
 
   // A process that left the tree before the time-out (no longer a
   // descendant) keeps the pipe open: the output is cut off after a bound.
@@ -185,7 +200,9 @@ TEST(ProcCall, TimeOutEndsDescendantsAndDoesNotWaitForTheirOutput) {
 
 TEST(ProcSpawn, RecursiveDestroyReachesDescendantsListedBeforeSignalling) {
   for (const bool stubborn : {false, true}) {
-    SubProcess p = role({stubborn ? "stubborn" : "plain"}).spawn(spawnIn("grandchild"));
+    SpawnOptions o = spawnIn("grandchild");
+    o.stderr = Pipe{};  // a grandchild left over must not hold the test's streams
+    SubProcess p = role({stubborn ? "stubborn" : "plain"}).spawn(o);
     std::string pidText;
     std::uint8_t c;
     while (p.stdout().read(&c, 1) == 1 && c != '\n') pidText += static_cast<char>(c);
@@ -201,6 +218,7 @@ TEST(ProcSpawn, RecursiveDestroyReachesDescendantsListedBeforeSignalling) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(grandchild->isAlive()) << "stubborn " << stubborn;
+    grandchild->destroyForcibly();
   }
 }
 

@@ -22,9 +22,7 @@ using vantle::base::NumberFormatException;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The significant digits of a number and the power that places them:
 // value = 0.digits × base^order (zero when digits is empty).

@@ -48,9 +48,8 @@ float nearestFloat(double d) {
   constexpr double kMax = std::numeric_limits<float>::max();
   constexpr double kOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
   if (std::isnan(d) || std::fabs(d) <= kMax) return static_cast<float>(d);
-  const float magnitude =
-      std::fabs(d) >= kOverflow ? std::numeric_limits<float>::infinity()
-                                : std::numeric_limits<float>::max();
+  const float magnitude = std::fabs(d) >= kOverflow ? std::numeric_limits<float>::infinity()
+                                                    : std::numeric_limits<float>::max();
   return d < 0 ? -magnitude : magnitude;
 }
 
@@ -227,8 +226,8 @@ class StringReaderImpl final : public SimpleVisitor {
                               std::int32_t) override {
     return std::string(s);
   }
-  Any visitFloat64CharParts(const char* chars, std::int32_t start, std::int32_t len,
-                            std::int32_t, std::int32_t, std::int32_t) override {
+  Any visitFloat64CharParts(const char* chars, std::int32_t start, std::int32_t len, std::int32_t,
+                            std::int32_t, std::int32_t) override {
     return std::string(chars + start, static_cast<std::size_t>(len));
   }
 };

@@ -113,11 +113,12 @@ void expectAll(const Reader<T>& reader, const std::vector<Case>& cases) {
 
 const std::string kNfe = "java.lang.NumberFormatException: ";
 const std::string kIae = "java.lang.IllegalArgumentException: ";
-const std::string kEmpty = "java.lang.IndexOutOfBoundsException: Index 0 out of bounds for length 0";
+const std::string kEmpty =
+    "java.lang.IndexOutOfBoundsException: Index 0 out of bounds for length 0";
 const std::string kAbort = "quarlo.core.Abort: ";
 
 TEST(IntReader, ReadsNumbersCutTowardZero) {
-  expectAll(IntReader(), {
+  const std::vector<Case> ints = {
       {"fraction", num("1.9"), "i32 1"},
       {"negative fraction", num("-1.9"), "i32 -1"},
       {"exponent", num("2.5e1"), "i32 25"},
@@ -137,11 +138,12 @@ TEST(IntReader, ReadsNumbersCutTowardZero) {
       {"number string", str("12"), "i32 12"},
       {"fraction string", str("1.5"), "i32 1"},
       {"null", kNull, "null"},
-  });
+  };
+  expectAll(IntReader(), ints);
 }
 
 TEST(IntReader, RefusesValuesOutsideTheRangeAndOtherKinds) {
-  expectAll(IntReader(), {
+  const std::vector<Case> ints = {
       {"2^31", num("2147483648"), kNfe + "2147483648"},
       {"-2^31 - 1", num("-2147483649"), kNfe + "-2147483649"},
       {"2^31 by exponent", num("2.147483648e9"), kNfe + "2.147483648e9"},
@@ -159,11 +161,12 @@ TEST(IntReader, RefusesValuesOutsideTheRangeAndOtherKinds) {
       {"object", kObject, kAbort + "expected number got dictionary"},
       {"char", chr(u'1'), kAbort + "expected number got char"},
       {"binary", kBinary, kAbort + "expected number got binary"},
-  });
+  };
+  expectAll(IntReader(), ints);
 }
 
 TEST(ShortAndLongReaders, RefuseValuesOutsideTheirRange) {
-  expectAll(ShortReader(), {
+  const std::vector<Case> shorts = {
       {"largest", num("32767"), "i16 32767"},
       {"smallest", i32(-32768), "i16 -32768"},
       {"string", str("-12.5"), "i16 -12"},
@@ -172,8 +175,9 @@ TEST(ShortAndLongReaders, RefuseValuesOutsideTheirRange) {
       {"float beyond", f64(65541.5), kNfe + "65541.5"},
       {"NaN", f32(NAN), "i16 0"},
       {"boolean", kFalse, kAbort + "expected number got boolean"},
-  });
-  expectAll(LongReader(), {
+  };
+  expectAll(ShortReader(), shorts);
+  const std::vector<Case> longs = {
       {"largest", num("9223372036854775807"), "i64 9223372036854775807"},
       {"smallest", num("-9223372036854775808"), "i64 -9223372036854775808"},
       {"int32", i32(-1), "i64 -1"},
@@ -186,11 +190,12 @@ TEST(ShortAndLongReaders, RefuseValuesOutsideTheirRange) {
       {"NaN", f64(kNaN), "i64 0"},
       {"string", str("-5"), "i64 -5"},
       {"empty string", str(""), kEmpty},
-  });
+  };
+  expectAll(LongReader(), longs);
 }
 
 TEST(ByteAndCharReaders, KeepTheLowBits) {
-  expectAll(ByteReader(), {
+  const std::vector<Case> bytes = {
       {"300", num("300"), "i8 44"},
       {"128", num("128"), "i8 -128"},
       {"255", i32(255), "i8 -1"},
@@ -200,8 +205,9 @@ TEST(ByteAndCharReaders, KeepTheLowBits) {
       {"string", str("200"), "i8 -56"},
       {"beyond 64 bits", num("9223372036854775808"), kNfe + "9223372036854775808"},
       {"boolean", kTrue, kAbort + "expected number got boolean"},
-  });
-  expectAll(CharReader(), {
+  };
+  expectAll(ByteReader(), bytes);
+  const std::vector<Case> chars = {
       {"number", num("65"), "char 65"},
       {"fraction", num("65.9"), "char 65"},
       {"minus one", i32(-1), "char 65535"},
@@ -214,11 +220,12 @@ TEST(ByteAndCharReaders, KeepTheLowBits) {
       {"empty string", str(""), kEmpty},
       {"boolean", kTrue, kAbort + "expected char got boolean"},
       {"null", kNull, "null"},
-  });
+  };
+  expectAll(CharReader(), chars);
 }
 
 TEST(FloatingReaders, ConvertToTheirWidth) {
-  expectAll(DoubleReader(), {
+  const std::vector<Case> doubles = {
       {"number", num("1.5"), "f64 1.5"},
       {"exponent", num("-2.5E-3"), "f64 -0.0025"},
       {"plain text", f64s("1e10"), "f64 1.0E10"},
@@ -234,8 +241,9 @@ TEST(FloatingReaders, ConvertToTheirWidth) {
       {"not a number", str(" x1 "), kNfe + "For input string: \" x1 \""},
       {"boolean", kTrue, kAbort + "expected number got boolean"},
       {"null", kNull, "null"},
-  });
-  expectAll(FloatReader(), {
+  };
+  expectAll(DoubleReader(), doubles);
+  const std::vector<Case> floats = {
       {"decimal text", num("0.1"), "f32 0.1"},
       // Through a double this text would round twice and land on 1.0000002.
       {"rounded once", str("1.000000178813934326171874"), "f32 1.0000001"},
@@ -245,11 +253,12 @@ TEST(FloatingReaders, ConvertToTheirWidth) {
       {"float64 beyond", f64(-1e300), "f32 -Infinity"},
       {"NaN", f64(kNaN), "f32 NaN"},
       {"string", str("Infinity"), "f32 Infinity"},
-  });
+  };
+  expectAll(FloatReader(), floats);
 }
 
 TEST(StringReader, ReadsEveryPlainValueAsText) {
-  expectAll(StringReader(), {
+  const std::vector<Case> texts = {
       {"string", str("abc"), "\"abc\""},
       {"number text as written", num("1.50e3"), "\"1.50e3\""},
       {"number parts", parts("-0", -1, -1), "\"-0\""},
@@ -269,11 +278,12 @@ TEST(StringReader, ReadsEveryPlainValueAsText) {
       {"null", kNull, "null"},
       {"object", kObject, kAbort + "expected string got dictionary"},
       {"float64 string", f64s("1.0"), kAbort + "expected string got float64 string"},
-  });
+  };
+  expectAll(StringReader(), texts);
 }
 
 TEST(BooleanReader, ReadsBooleansAndTheirTexts) {
-  expectAll(BooleanReader(), {
+  const std::vector<Case> booleans = {
       {"true", kTrue, "true"},
       {"false", kFalse, "false"},
       {"upper case", str("TRUE"), "true"},
@@ -281,21 +291,23 @@ TEST(BooleanReader, ReadsBooleansAndTheirTexts) {
       {"other text", str("yes"), kIae + "For input string: \"yes\""},
       {"number", num("1"), kAbort + "expected boolean got number"},
       {"null", kNull, "null"},
-  });
+  };
+  expectAll(BooleanReader(), booleans);
 }
 
 TEST(UnitReader, ReadsNullAndAnyObject) {
-  expectAll(UnitReader(), {
+  const std::vector<Case> units = {
       {"null", kNull, "unit"},
       {"empty object", json("{}"), "unit"},
       {"nested object", json("{\"a\":[1,{\"b\":[null,\"x\"]}],\"c\":{}}"), "unit"},
       {"array", json("[]"), "quarlo.core.AbortException: expected unit got sequence at index 0"},
       {"number", json("0"), "quarlo.core.AbortException: expected unit got number at index 0"},
-  });
+  };
+  expectAll(UnitReader(), units);
 }
 
 TEST(StringOnlyReaders, ReadTheirTexts) {
-  expectAll(UUIDReader(), {
+  const std::vector<Case> uuids = {
       {"lower case", str("123e4567-e89b-12d3-a456-426614174000"),
        "uuid 123e4567-e89b-12d3-a456-426614174000"},
       {"upper case", str("123E4567-E89B-12D3-A456-426614174000"),
@@ -311,8 +323,9 @@ TEST(StringOnlyReaders, ReadTheirTexts) {
       {"empty group", str("1--3-4-5"), kNfe + "For input string: \"\""},
       {"number", num("1"), kAbort + "expected string got number"},
       {"null", kNull, "null"},
-  });
-  expectAll(BigIntReader(), {
+  };
+  expectAll(UUIDReader(), uuids);
+  const std::vector<Case> bigInts = {
       {"plus sign", str("+7"), "bigint 7"},
       {"leading zeros", str("-0012"), "bigint -12"},
       {"negative zero", str("-0"), "bigint 0"},
@@ -322,8 +335,9 @@ TEST(StringOnlyReaders, ReadTheirTexts) {
       {"sign only", str("-"), kNfe + "For input string: \"-\""},
       {"empty", str(""), kNfe + "For input string: \"\""},
       {"number", num("7"), kAbort + "expected string got number"},
-  });
-  expectAll(BigDecimalReader(), {
+  };
+  expectAll(BigIntReader(), bigInts);
+  const std::vector<Case> decimals = {
       {"keeps trailing zeros", str("0.10"), "decimal 0.10 scale 2"},
       {"exponent", str("-1.5e3"), "decimal -1.5E+3 scale -2"},
       {"small", str("123E-9"), "decimal 1.23E-7 scale 9"},
@@ -334,8 +348,9 @@ TEST(StringOnlyReaders, ReadTheirTexts) {
       {"exponent without digits", str("1e"), kNfe + "For input string: \"1e\""},
       {"scale beyond 32 bits", str("1e-2147483648"), kNfe + "For input string: \"1e-2147483648\""},
       {"number", num("1"), kAbort + "expected string got number"},
-  });
-  expectAll(DurationReader(), {
+  };
+  expectAll(BigDecimalReader(), decimals);
+  const std::vector<Case> durations = {
       {"inf", str("inf"), "duration inf"},
       {"-inf", str("-inf"), "duration -inf"},
       {"undef", str("undef"), "duration undef"},
@@ -348,11 +363,13 @@ TEST(StringOnlyReaders, ReadTheirTexts) {
        kIae + "requirement failed: Duration is limited to +-(2^63-1)ns (ca. 292 years)"},
       {"empty", str(""), kEmpty},
       {"number", num("5"), kAbort + "expected string got number"},
-  });
-  expectAll(SymbolReader(), {
+  };
+  expectAll(DurationReader(), durations);
+  const std::vector<Case> symbols = {
       {"name", str("abc"), "symbol abc"},
       {"number", num("5"), kAbort + "expected string got number"},
-  });
+  };
+  expectAll(SymbolReader(), symbols);
 }
 
 TEST(SymbolReader, ReadsOneTextToOneSymbol) {

@@ -70,8 +70,7 @@ const Writer<bool>& BooleanWriter() {
       [](AnyVisitor& out, bool v) { return v ? out.visitTrue(-1) : out.visitFalse(-1); });
 }
 const Writer<char16_t>& CharWriter() {
-  return functionWriter<char16_t>(
-      [](AnyVisitor& out, char16_t v) { return out.visitChar(v, -1); });
+  return functionWriter<char16_t>([](AnyVisitor& out, char16_t v) { return out.visitChar(v, -1); });
 }
 const Writer<Uuid>& UUIDWriter() { return singleton<Uuid, TextFormWriter<Uuid>>(); }
 const Writer<std::int64_t>& LongWriter() {
@@ -83,8 +82,6 @@ const Writer<BigDecimal>& BigDecimalWriter() {
   return singleton<BigDecimal, TextFormWriter<BigDecimal>>();
 }
 const Writer<Symbol>& SymbolWriter() { return singleton<Symbol, SymbolWriterImpl>(); }
-const Writer<Duration>& DurationWriter() {
-  return singleton<Duration, TextFormWriter<Duration>>();
-}
+const Writer<Duration>& DurationWriter() { return singleton<Duration, TextFormWriter<Duration>>(); }
 
 }  // namespace quarlo

@@ -157,8 +157,7 @@ bool operator==(const BigDecimal& a, const BigDecimal& b) {
   std::int64_t scaleB = 0;
   const std::string_view digitsA = normal(a, scaleA);
   const std::string_view digitsB = normal(b, scaleB);
-  return a.unscaled_.negative() == b.unscaled_.negative() && digitsA == digitsB &&
-         scaleA == scaleB;
+  return a.unscaled_.negative() == b.unscaled_.negative() && digitsA == digitsB && scaleA == scaleB;
 }
 
 namespace {
