@@ -19,7 +19,6 @@ struct Request {
   std::vector<std::uint8_t> bytes;
   std::pair<std::string, std::int32_t> pair;
   Either<std::int32_t, std::string> either = Either<std::int32_t, std::string>::left(0);
-  friend bool operator==(const Request&, const Request&) = default;
 };
 
 const ReadWriter<Request>& quarloCodec(Tag<Request>) {
