@@ -2,7 +2,7 @@
 
 namespace vantle::api::daemon {
 
-VantleException::VantleException(std::string message, std::exception_ptr cause)
-    : base::RuntimeException("vantle.api.daemon.VantleException", std::move(message), cause) {}
+VantleException::VantleException(std::string message)
+    : base::RuntimeException("vantle.api.daemon.VantleException", std::move(message), nullptr) {}
 
 }  // namespace vantle::api::daemon

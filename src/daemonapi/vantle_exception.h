@@ -2,18 +2,17 @@
 // trace, and it ends retrying at once.
 #pragma once
 
-#include <exception>
-#include <optional>
 #include <string>
 
 #include "base/error.h"
 
 namespace vantle::api::daemon {
 
-/// A failure whose message is meant for the user as is.
+/// A failure whose message is meant for the user as is. It carries the
+/// message and nothing else: no cause.
 class VantleException : public base::RuntimeException {
  public:
-  explicit VantleException(std::string message, std::exception_ptr cause = nullptr);
+  explicit VantleException(std::string message);
 };
 
 }  // namespace vantle::api::daemon
