@@ -22,10 +22,8 @@ namespace {
 struct Circle {
   std::int32_t radius = 0;
   std::optional<std::string> label;
-  friend bool operator==(const Circle&, const Circle&) = default;
 };
 struct Nothing {
-  friend bool operator==(const Nothing&, const Nothing&) = default;
 };
 using Shape = std::variant<Circle, Nothing>;
 
