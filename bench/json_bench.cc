@@ -95,8 +95,12 @@ void BM_Document(benchmark::State& state) {
 BENCHMARK(BM_Messages<ours>)->Name("Messages/quarjson")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Messages<rapid>)->Name("Messages/rapidjson")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Messages<nlohmannRoundTrip>)->Name("Messages/nlohmann")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Document<ours>)->Name("Document/quarjson")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Document<rapid>)->Name("Document/rapidjson")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Document<nlohmannRoundTrip>)->Name("Document/nlohmann")->Unit(benchmark::kMillisecond);
+// Several rounds each, so the figures are those of a warm heap.
+BENCHMARK(BM_Document<ours>)->Name("Document/quarjson")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Document<rapid>)->Name("Document/rapidjson")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Document<nlohmannRoundTrip>)
+    ->Name("Document/nlohmann")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace

@@ -6,13 +6,14 @@
 // limit, no reaper thread); signals go through it, so a reaped and recycled
 // process id is never signalled.
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -243,7 +244,8 @@ std::map<std::string, std::string> parentEnvironment() {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const char* eq = std::strchr(*e, '=');
     if (eq == nullptr) continue;
-    env.emplace(std::string(*e, static_cast<std::size_t>(eq - *e)), std::string(eq + 1));  // the first entry of a name wins
+    env.emplace(std::string(*e, static_cast<std::size_t>(eq - *e)),
+                std::string(eq + 1));  // the first entry of a name wins
   }
   return env;
 }
@@ -315,7 +317,9 @@ bool StartedProcess::isAlive() {
 
 bool StartedProcess::waitFor(std::int64_t timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  // Limits beyond a few centuries are clamped so the deadline cannot overflow.
+  const std::int64_t limitMs = std::clamp<std::int64_t>(timeoutMs, 0, std::int64_t{1} << 43);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

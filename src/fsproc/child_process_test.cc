@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 
 #include "base/error.h"
@@ -98,6 +99,8 @@ TEST(StartProcess, EnvironmentAndDirectoryAreExactlyThoseDescribed) {
 TEST(StartProcess, ExitCodesOfNormalAndSignalledEnds) {
   EXPECT_EQ(run(roleDescription("exit", {"3"})).exitCode, 3);
   EXPECT_EQ(run(roleDescription("exit", {"255"})).exitCode, 255);
+  auto quick = startProcess(roleDescription("exit", {"0"}));
+  EXPECT_TRUE(quick->waitFor(std::numeric_limits<std::int64_t>::max()));  // no overflow
   for (const auto& [signal, code] : {std::pair{SIGTERM, 143}, std::pair{SIGKILL, 137}}) {
     auto p = startProcess(roleDescription("sleep", {"10000"}));
     EXPECT_FALSE(p->waitFor(0));

@@ -97,7 +97,8 @@ int signalsRole(int, char**) {
 int catRole(int, char**) {
   char buf[8192];
   ssize_t n;
-  while ((n = ::read(0, buf, sizeof buf)) > 0) writeAll(1, std::string(buf, static_cast<std::size_t>(n)));
+  while ((n = ::read(0, buf, sizeof buf)) > 0)
+    writeAll(1, std::string(buf, static_cast<std::size_t>(n)));
   return 0;
 }
 

@@ -28,7 +28,8 @@ std::string CommandResult::toString() const {
   if (!command_.empty()) text += command_[0];
   if (command_.size() > 1) text += "\u2026";
   text += ": " + std::to_string(exitCode_) + "\n";
-  for (const Chunk& c : chunks_) text += (c.index() == 0 ? std::get<0>(c) : std::get<1>(c)).toString();
+  for (const Chunk& c : chunks_)
+    text += (c.index() == 0 ? std::get<0>(c) : std::get<1>(c)).toString();
   return text;
 }
 

@@ -1,6 +1,7 @@
 // LibraryThread and the keeper of the threads left behind.
 #include "fsproc/library_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -95,8 +96,8 @@ LibraryThread LibraryThread::start(std::string name, std::function<void()> body,
   LibraryThread t;
   t.done_ = std::make_shared<detail::ThreadDone>();
   t.wake_ = std::move(wake);
-  t.thread_ = vantle::base::startThread(
-      std::move(name), [body = std::move(body), done = t.done_]() {
+  t.thread_ =
+      vantle::base::startThread(std::move(name), [body = std::move(body), done = t.done_]() {
         try {
           body();
         } catch (...) {
@@ -113,7 +114,9 @@ bool LibraryThread::waitFor(std::int64_t timeoutMs) {
     std::unique_lock<std::mutex> lock(done_->mutex);
     if (timeoutMs == -1) {
       done_->cv.wait(lock, [this] { return done_->done; });
-    } else if (!done_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+    } else if (!done_->cv.wait_for(lock,
+                                   std::chrono::milliseconds(std::clamp<std::int64_t>(
+                                       timeoutMs, 0, std::int64_t{1} << 43)),
                                    [this] { return done_->done; })) {
       return false;
     }

@@ -23,7 +23,8 @@ std::string joined(const std::vector<std::string>& words) {
 ProcessInput resolved(const ProcessInput& in) {
   return std::holds_alternative<Inherit>(in.value()) ? Inherit::in().value() : in;
 }
-ProcessOutput resolved(const ProcessOutput& out, const vantle::base::ScopedSetting<ProcessOutput>& target) {
+ProcessOutput resolved(const ProcessOutput& out,
+                       const vantle::base::ScopedSetting<ProcessOutput>& target) {
   return std::holds_alternative<Inherit>(out.value()) ? target.value() : out;
 }
 
@@ -45,11 +46,13 @@ class ChunkQueue {
 };
 
 // A `Pipe` itself becomes a pump that appends a fresh copy of every block.
-ProcessOutput gathering(const ProcessOutput& out, const std::shared_ptr<ChunkQueue>& queue, bool left) {
+ProcessOutput gathering(const ProcessOutput& out, const std::shared_ptr<ChunkQueue>& queue,
+                        bool left) {
   if (!std::holds_alternative<Pipe>(out.value())) return out;
   return ProcessOutput::ReadBytes([queue, left](const std::uint8_t* buffer, std::int32_t count) {
     strevo::Bytes copy(buffer, static_cast<std::size_t>(count));
-    queue->push(left ? CommandResult::left(std::move(copy)) : CommandResult::right(std::move(copy)));
+    queue->push(left ? CommandResult::left(std::move(copy))
+                     : CommandResult::right(std::move(copy)));
   });
 }
 
@@ -102,8 +105,13 @@ SubProcess proc::spawn(const SpawnOptions& options) const {
   r.stdin = resolved(options.stdin);
   r.stdout = resolved(options.stdout, Inherit::out());
   r.stderr = resolved(options.stderr, Inherit::err());
-  detail::SpawnRequest request{ProcessOps::buildProcess(command, r), joined(command), r.stdin,
-                               r.stdout, r.stderr, r.shutdownGracePeriod, r.destroyOnExit};
+  detail::SpawnRequest request{ProcessOps::buildProcess(command, r),
+                               joined(command),
+                               r.stdin,
+                               r.stdout,
+                               r.stderr,
+                               r.shutdownGracePeriod,
+                               r.destroyOnExit};
   return detail::startSubProcess(request);
 }
 

@@ -25,13 +25,12 @@ struct Shellable {
   std::vector<std::string> value;
 
   /// One text is exactly one argument.
-  Shellable(std::string s) : value{std::move(s)} {}  // NOLINT: implicit
+  Shellable(std::string s) : value{std::move(s)} {}    // NOLINT: implicit
   Shellable(const char* s) : value{std::string(s)} {}  // NOLINT
   /// A collection: the arguments of each item's chunk, in order.
   template <std::ranges::input_range R>
-    requires std::convertible_to<std::ranges::range_reference_t<R>, Shellable> &&
-             (!std::convertible_to<const R&, std::string>)
-  Shellable(const R& items) {  // NOLINT
+  requires std::convertible_to<std::ranges::range_reference_t<R>, Shellable> &&
+      (!std::convertible_to<const R&, std::string>)Shellable(const R& items) {  // NOLINT
     for (auto&& item : items) {
       Shellable chunk(item);
       value.insert(value.end(), chunk.value.begin(), chunk.value.end());
@@ -57,15 +56,15 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 /// The options of `proc::spawn`.
 struct SpawnOptions {
-  std::optional<Path> cwd;         // absent: the scoped working directory `pwd()`
-  std::optional<EnvChanges> env;   // applied over the base environment
+  std::optional<Path> cwd;        // absent: the scoped working directory `pwd()`
+  std::optional<EnvChanges> env;  // applied over the base environment
   ProcessInput stdin = Pipe{};
   ProcessOutput stdout = Pipe{};
   ProcessOutput stderr = Inherit{};
-  bool mergeErrIntoOut = false;    // standard error goes where standard output goes
-  bool propagateEnv = true;        // false: start from an empty environment
+  bool mergeErrIntoOut = false;            // standard error goes where standard output goes
+  bool propagateEnv = true;                // false: start from an empty environment
   std::int64_t shutdownGracePeriod = 100;  // ms, for the exit hook and `destroy()`
-  bool destroyOnExit = true;       // end the child if the parent exits first
+  bool destroyOnExit = true;               // end the child if the parent exits first
 };
 
 /// The options of `proc::call`.

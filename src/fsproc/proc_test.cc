@@ -117,9 +117,8 @@ TEST(ProcCall, CheckRaisesForNonZeroExitCodes) {
 TEST(ProcCall, PumpFailureIsReportedWithTheThreadNameAndEndsOnlyThatThread) {
   CallOptions o;
   o.check = false;
-  o.stdout = ProcessOutput::ReadBytes([](const std::uint8_t*, std::int32_t) {
-    throw vantle::base::IOException("refused");
-  });
+  o.stdout = ProcessOutput::ReadBytes(
+      [](const std::uint8_t*, std::int32_t) { throw vantle::base::IOException("refused"); });
   o.stderr = Pipe{};
   vantle::testing::CaptureFd capture(2);
   const CommandResult r = proc("sh", "-c", "echo out; echo err >&2; exit 3").call(o);
@@ -174,8 +173,7 @@ TEST(ProcCall, TimeOutEndsDescendantsAndDoesNotWaitForTheirOutput) {
   // A shell and its sleep, both ignoring SIGTERM: the sleep, re-parented
   // once the shell is killed, is killed too.
   o.shutdownGracePeriod = 100;
-  const CommandResult stubborn =
-      proc("sh", "-c", "trap '' TERM; sleep 30 & echo $!; wait").call(o);
+  const CommandResult stubborn = proc("sh", "-c", "trap '' TERM; sleep 30 & echo $!; wait").call(o);
   EXPECT_EQ(stubborn.exitCode(), 137);
   const auto sleeper = ProcessHandle::of(std::stoll(stubborn.out().bytes()));
   for (int i = 0; i < 1000 && sleeper && sleeper->isAlive(); ++i) {
@@ -250,7 +248,8 @@ TEST(ProcSpawn, StreamsOfAPipedChild) {
   p.stdin().close();
   std::string out;
   std::uint8_t buf[64];
-  for (std::size_t n; (n = p.stdout().read(buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), n);
+  for (std::size_t n; (n = p.stdout().read(buf, sizeof buf)) > 0;)
+    out.append(reinterpret_cast<char*>(buf), n);
   EXPECT_EQ(out, "through the pipes");
   EXPECT_TRUE(p.join(-1, 100));
   EXPECT_EQ(p.exitCode(), 0);
@@ -289,7 +288,8 @@ TEST(ProcCall, SourceInputFeedsTheChildAndToleratesOneThatStopsReading) {
 TEST(ProcCall, ReadBytesAndReadlinesPumps) {
   std::vector<std::int32_t> counts;
   CallOptions o = callIn("bytes");
-  o.stdout = ProcessOutput::ReadBytes([&](const std::uint8_t*, std::int32_t n) { counts.push_back(n); });
+  o.stdout =
+      ProcessOutput::ReadBytes([&](const std::uint8_t*, std::int32_t n) { counts.push_back(n); });
   role({"20000"}).call(o);
   std::int32_t total = 0;
   for (std::int32_t n : counts) {
@@ -350,22 +350,33 @@ TEST(ProcSpawn, EnvironmentFromPropagationScopedBaseAndChanges) {
     std::vector<std::string> mustLack;
     std::optional<std::size_t> exactCount;
   } cases[] = {
-      {"parent's environment with changes", std::nullopt, true,
-       {"VANTLE_PARENT_VAR=parent", "ADDED=1"}, {"VANTLE_REMOVED_VAR=removed"}, std::nullopt},
+      {"parent's environment with changes",
+       std::nullopt,
+       true,
+       {"VANTLE_PARENT_VAR=parent", "ADDED=1"},
+       {"VANTLE_REMOVED_VAR=removed"},
+       std::nullopt},
       {"no propagation: only the changes", std::nullopt, false, {"ADDED=1", roleLine}, {}, 2},
-      {"scoped base replaces the parent's", std::map<std::string, std::string>{{"BASE", "b"}}, true,
-       {"BASE=b", "ADDED=1", roleLine}, {"VANTLE_PARENT_VAR=parent"}, 3},
-      {"scoped base without propagation", std::map<std::string, std::string>{{"BASE", "b"}}, false,
-       {"ADDED=1", roleLine}, {"BASE=b"}, 2},
+      {"scoped base replaces the parent's",
+       std::map<std::string, std::string>{{"BASE", "b"}},
+       true,
+       {"BASE=b", "ADDED=1", roleLine},
+       {"VANTLE_PARENT_VAR=parent"},
+       3},
+      {"scoped base without propagation",
+       std::map<std::string, std::string>{{"BASE", "b"}},
+       false,
+       {"ADDED=1", roleLine},
+       {"BASE=b"},
+       2},
   };
   for (const Case& c : cases) {
     CallOptions o = callIn("env");
     o.env->emplace("ADDED", "1");
     o.env->emplace("VANTLE_REMOVED_VAR", std::nullopt);
     o.propagateEnv = c.propagate;
-    const auto lines = linesOf(SubProcess::env().withValue(c.base, [&] { return role().call(o); })
-                                   .out()
-                                   .bytes());
+    const auto lines =
+        linesOf(SubProcess::env().withValue(c.base, [&] { return role().call(o); }).out().bytes());
     for (const std::string& v : c.mustHave) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), v), lines.end()) << c.name << ": " << v;
     }
@@ -386,11 +397,12 @@ TEST(ProcSpawn, WorkingDirectoryIsCwdOrTheScopedOne) {
   EXPECT_EQ(role().call(o).out().bytes(), a.path() + "\n");
   o.cwd.reset();
   std::vector<std::string> hooked;
-  ProcessOps::spawnHook().withValue([&](const Path& p) { hooked.push_back(p.toString()); }, [&] {
-    dynamicPwd().withValue(Path(b.path()), [&] {
-      EXPECT_EQ(role().call(o).out().bytes(), b.path() + "\n");
-    });
-  });
+  ProcessOps::spawnHook().withValue([&](const Path& p) { hooked.push_back(p.toString()); },
+                                    [&] {
+                                      dynamicPwd().withValue(Path(b.path()), [&] {
+                                        EXPECT_EQ(role().call(o).out().bytes(), b.path() + "\n");
+                                      });
+                                    });
   EXPECT_EQ(hooked, std::vector<std::string>{b.path()});
 }
 
@@ -458,8 +470,9 @@ TEST(ProcSpawn, ExitHooksEndChildrenSpawnedWithDestroyOnExitOnly) {
 }
 
 TEST(Proc, CommandChunksAndResultTexts) {
-  EXPECT_EQ(proc("a b", std::vector<std::string>{"c", "d"}, std::vector<std::string>{}).commandChunks(),
-            (std::vector<std::string>{"a b", "c", "d"}));
+  EXPECT_EQ(
+      proc("a b", std::vector<std::string>{"c", "d"}, std::vector<std::string>{}).commandChunks(),
+      (std::vector<std::string>{"a b", "c", "d"}));
   EXPECT_EQ(Shellable::IterableShellable(std::vector<int>{1, 2},
                                          [](int i) { return Shellable(std::to_string(i)); })
                 .value,
@@ -468,20 +481,26 @@ TEST(Proc, CommandChunksAndResultTexts) {
     CommandResult result;
     std::string text;
   } cases[] = {
-      {CommandResult({"ls"}, 0, {CommandResult::left(strevo::Bytes("out\n"))}), "Result of ls: 0\nout\n"},
+      {CommandResult({"ls"}, 0, {CommandResult::left(strevo::Bytes("out\n"))}),
+       "Result of ls: 0\nout\n"},
       {CommandResult({"ls", "-l"}, 2, {CommandResult::right(strevo::Bytes("no such file\n"))}),
        "Result of ls\u2026: 2\nno such file\n"},
       {CommandResult({"x"}, -1, {}), "Result of x: -1\n"},
       // Each block is decoded on its own: a character split between two
       // blocks becomes replacement characters.
       {CommandResult({"x"}, 0,
-                     {CommandResult::left(strevo::Bytes("\xe2\x82")), CommandResult::left(strevo::Bytes("\xac"))}),
+                     {CommandResult::left(strevo::Bytes("\xe2\x82")),
+                      CommandResult::left(strevo::Bytes("\xac"))}),
        "Result of x: 0\n\xef\xbf\xbd\xef\xbf\xbd"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result.toString(), c.text);
   EXPECT_EQ(cases[3].result.out().bytes(), "\xe2\x82\xac");
-  const CommandResult a({"x"}, 0, {CommandResult::left(strevo::Bytes("o")), CommandResult::right(strevo::Bytes("e"))});
-  const CommandResult b({"x"}, 0, {CommandResult::right(strevo::Bytes("e")), CommandResult::left(strevo::Bytes("o"))});
+  const CommandResult a(
+      {"x"}, 0,
+      {CommandResult::left(strevo::Bytes("o")), CommandResult::right(strevo::Bytes("e"))});
+  const CommandResult b(
+      {"x"}, 0,
+      {CommandResult::right(strevo::Bytes("e")), CommandResult::left(strevo::Bytes("o"))});
   EXPECT_FALSE(a == b);  // same out and err, other order
   EXPECT_TRUE(a == CommandResult({"x"}, 0, a.chunks()));
 }

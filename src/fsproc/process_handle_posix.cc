@@ -90,7 +90,8 @@ std::int64_t bootTimeMs() {
     const std::size_t begin = at + 7;
     const std::size_t end = content->find('\n', begin);
     std::int64_t seconds = 0;
-    if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds)) return std::int64_t{-1};
+    if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds))
+      return std::int64_t{-1};
     return seconds * 1000;
   }();
   return value;
@@ -152,9 +153,11 @@ std::vector<ProcessHandle> ProcessHandle::children() const {
   for (auto it = begin; it != end; ++it) {
     // A child cannot have started before its parent; such an entry names a
     // process whose parent id was recycled.
-    if (it->second.second >= startTicks_) result.push_back(ProcessHandle(it->second.first, it->second.second));
+    if (it->second.second >= startTicks_)
+      result.push_back(ProcessHandle(it->second.first, it->second.second));
   }
-  std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.pid_ < b.pid_; });
+  std::sort(result.begin(), result.end(),
+            [](const auto& a, const auto& b) { return a.pid_ < b.pid_; });
   return result;
 }
 
@@ -175,7 +178,8 @@ std::vector<ProcessHandle> ProcessHandle::descendants() const {
         kids.push_back(ProcessHandle(it->second.first, it->second.second));
       }
     }
-    std::sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.pid_ > b.pid_; });
+    std::sort(kids.begin(), kids.end(),
+              [](const auto& a, const auto& b) { return a.pid_ > b.pid_; });
     stack.insert(stack.end(), kids.begin(), kids.end());
   }
   return result;

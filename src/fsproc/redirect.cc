@@ -121,18 +121,29 @@ const vantle::base::ScopedSetting<ProcessOutput>& Inherit::err() {
 }
 
 std::optional<PumpTask> ProcessInput::processInput(SinkProvider stdin) const {
-  if (const auto* s = std::get_if<SourceInput>(&value_)) return sourceInputTask(s->r, std::move(stdin));
+  if (const auto* s = std::get_if<SourceInput>(&value_))
+    return sourceInputTask(s->r, std::move(stdin));
   return std::nullopt;
 }
 
 PlatformRedirect ProcessInput::redirectFrom() const {
   using Kind = PlatformRedirect::Kind;
   return std::visit(Overloaded{
-                        [](const Pipe&) { return PlatformRedirect{Kind::Pipe, {}}; },
-                        [](const Inherit&) { return PlatformRedirect{Kind::Inherit, {}}; },
-                        [](const InheritRaw&) { return PlatformRedirect{Kind::Inherit, {}}; },
-                        [](const PathRedirect& r) { return PlatformRedirect{Kind::ReadFile, r.p.toString()}; },
-                        [](const SourceInput&) { return PlatformRedirect{Kind::Pipe, {}}; },
+                        [](const Pipe&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const Inherit&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [](const InheritRaw&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [](const PathRedirect& r) {
+                          return PlatformRedirect{Kind::ReadFile, r.p.toString()};
+                        },
+                        [](const SourceInput&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
                     },
                     value_);
 }
@@ -146,12 +157,24 @@ std::optional<PumpTask> ProcessOutput::processOutput(SourceProvider out) const {
 PlatformRedirect ProcessOutput::redirectTo() const {
   using Kind = PlatformRedirect::Kind;
   return std::visit(Overloaded{
-                        [](const Pipe&) { return PlatformRedirect{Kind::Pipe, {}}; },
-                        [](const Inherit&) { return PlatformRedirect{Kind::Inherit, {}}; },
-                        [](const InheritRaw&) { return PlatformRedirect{Kind::Inherit, {}}; },
-                        [](const PathRedirect& r) { return PlatformRedirect{Kind::WriteFile, r.p.toString()}; },
-                        [](const ReadBytes&) { return PlatformRedirect{Kind::Pipe, {}}; },
-                        [](const Readlines&) { return PlatformRedirect{Kind::Pipe, {}}; },
+                        [](const Pipe&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const Inherit&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [](const InheritRaw&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [](const PathRedirect& r) {
+                          return PlatformRedirect{Kind::WriteFile, r.p.toString()};
+                        },
+                        [](const ReadBytes&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const Readlines&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
                     },
                     value_);
 }

@@ -68,11 +68,11 @@ class ProcessInput {
   };
   using Value = std::variant<Pipe, Inherit, InheritRaw, PathRedirect, SourceInput>;
 
-  ProcessInput(Pipe v) : value_(v) {}                         // NOLINT: implicit
-  ProcessInput(Inherit v) : value_(v) {}                      // NOLINT
-  ProcessInput(InheritRaw v) : value_(v) {}                   // NOLINT
-  ProcessInput(PathRedirect v) : value_(std::move(v)) {}      // NOLINT
-  ProcessInput(SourceInput v) : value_(std::move(v)) {}       // NOLINT
+  ProcessInput(Pipe v) : value_(v) {}                     // NOLINT: implicit
+  ProcessInput(Inherit v) : value_(v) {}                  // NOLINT
+  ProcessInput(InheritRaw v) : value_(v) {}               // NOLINT
+  ProcessInput(PathRedirect v) : value_(std::move(v)) {}  // NOLINT
+  ProcessInput(SourceInput v) : value_(std::move(v)) {}   // NOLINT
 
   /// A `SourceInput` of `value` converted into a source by `conversion`.
   template <typename T, typename F>
@@ -102,7 +102,8 @@ class ProcessOutput {
   /// copies what it keeps); closes the stream at its end.
   struct ReadBytes {
     std::shared_ptr<const BytesFunction> f;
-    explicit ReadBytes(BytesFunction fn) : f(std::make_shared<const BytesFunction>(std::move(fn))) {}
+    explicit ReadBytes(BytesFunction fn)
+        : f(std::make_shared<const BytesFunction>(std::move(fn))) {}
     /// The same function value (copies share it).
     friend bool operator==(const ReadBytes&, const ReadBytes&) = default;
   };

@@ -120,22 +120,30 @@ bool SubProcess::join(std::int64_t timeoutMs, std::int64_t shutdownGracePeriod) 
       if (shutdownGracePeriod != -1 && !waitFor(shutdownGracePeriod)) destroyForcibly();
     }
     waitFor(-1);
-    // A descendant that escaped may keep a piped output open: let the pumps
-    // take what is there, then cut them off and close the parent's ends.
+  }
+  finishPumps(/*bounded=*/!ended);
+  return ended;
+}
+
+void SubProcess::finishPumps(bool bounded) {
+  if (bounded) {
+    // A descendant that escaped may keep a piped output open: the pumps
+    // take what is there within the bound, then they are cut off and the
+    // parent's ends closed.
     const auto start = Clock::now();
-    const auto left = [&] { return std::max<std::int64_t>(0, kPumpDrainAfterTimeoutMs - elapsedMs(start)); };
+    const auto left = [&start] {
+      return std::max<std::int64_t>(0, kPumpDrainAfterTimeoutMs - elapsedMs(start));
+    };
     if (!outputPumperThread_.waitFor(left()) || !errorPumperThread_.waitFor(left())) {
       core_->cancel->cancel();
     }
-    outputPumperThread_.waitFor(-1);
-    errorPumperThread_.waitFor(-1);
-    core_->stdout.close();
-    core_->stderr.close();
-    return ended;
   }
   outputPumperThread_.waitFor(-1);
   errorPumperThread_.waitFor(-1);
-  return ended;
+  if (bounded) {
+    core_->stdout.close();
+    core_->stderr.close();
+  }
 }
 
 void SubProcess::destroy(std::int64_t shutdownGracePeriod, bool async, bool recursive) {
@@ -160,12 +168,14 @@ namespace detail {
 
 namespace {
 
-std::unique_ptr<strevo::OutputStream> sinkOver(int fd, const std::shared_ptr<StreamCancel>& cancel) {
+std::unique_ptr<strevo::OutputStream> sinkOver(int fd,
+                                               const std::shared_ptr<StreamCancel>& cancel) {
   if (fd < 0) return std::make_unique<NullOutputStream>();
   return std::make_unique<PipeOutputStream>(fd, cancel);
 }
 
-std::unique_ptr<strevo::InputStream> sourceOver(int fd, const std::shared_ptr<StreamCancel>& cancel) {
+std::unique_ptr<strevo::InputStream> sourceOver(int fd,
+                                                const std::shared_ptr<StreamCancel>& cancel) {
   if (fd < 0) return std::make_unique<NullInputStream>();
   return std::make_unique<PipeInputStream>(fd, cancel);
 }
@@ -200,23 +210,23 @@ SubProcess startSubProcess(const SpawnRequest& request) {
   const int inFd = started->takeParentEnd(0);
   const int outFd = started->takeParentEnd(1);
   const int errFd = started->takeParentEnd(2);
-  auto core = std::shared_ptr<SubProcess::Core>(new SubProcess::Core{
-      std::move(started), request.shutdownGracePeriod, cancel,
-      SubProcess::InputStream(sinkOver(inFd, cancel)),
-      SubProcess::OutputStream(sourceOver(outFd, cancel)),
-      SubProcess::OutputStream(sourceOver(errFd, cancel))});
+  auto core = std::shared_ptr<SubProcess::Core>(
+      new SubProcess::Core{std::move(started), request.shutdownGracePeriod, cancel,
+                           SubProcess::InputStream(sinkOver(inFd, cancel)),
+                           SubProcess::OutputStream(sourceOver(outFd, cancel)),
+                           SubProcess::OutputStream(sourceOver(errFd, cancel))});
 
   LibraryThread monitor;
   if (request.destroyOnExit) {
-    const vantle::base::ExitHookId hook = vantle::base::addExitHook([core] {
-      core->destroy(core->shutdownGracePeriod, /*async=*/false, /*recursive=*/true);
-    });
+    const vantle::base::ExitHookId hook = vantle::base::addExitHook(
+        [core] { core->destroy(core->shutdownGracePeriod, /*async=*/false, /*recursive=*/true); });
     monitor = LibraryThread::start("subprocess-shutdown-hook-monitor", [core, hook] {
       core->wrapped->waitFor(-1);
       vantle::base::removeExitHook(hook);  // a failed withdrawal is of no concern
     });
   }
-  const auto inTask = request.stdin.processInput([core]() -> strevo::OutputStream& { return core->stdin; });
+  const auto inTask =
+      request.stdin.processInput([core]() -> strevo::OutputStream& { return core->stdin; });
   const auto outTask =
       request.stdout.processOutput([core]() -> strevo::InputStream& { return core->stdout; });
   const auto errTask =
@@ -224,7 +234,8 @@ SubProcess startSubProcess(const SpawnRequest& request) {
   LibraryThread in = startPump(request.commandText + " stdin thread", inTask, cancel);
   LibraryThread out = startPump(request.commandText + " stdout thread", outTask, cancel);
   LibraryThread err = startPump(request.commandText + " stderr thread", errTask, cancel);
-  return SubProcess(std::move(core), std::move(in), std::move(out), std::move(err), std::move(monitor));
+  return SubProcess(std::move(core), std::move(in), std::move(out), std::move(err),
+                    std::move(monitor));
 }
 
 }  // namespace detail

@@ -77,7 +77,8 @@ class SubProcess {
 
   /// When it holds a map, that map replaces the parent's environment as the
   /// base environment of every child spawned in its extent. Initially empty.
-  static const vantle::base::ScopedSetting<std::optional<std::map<std::string, std::string>>>& env();
+  static const vantle::base::ScopedSetting<std::optional<std::map<std::string, std::string>>>&
+  env();
 
   SubProcess(SubProcess&&) noexcept;
   SubProcess& operator=(SubProcess&&) noexcept;
@@ -128,6 +129,8 @@ class SubProcess {
   friend SubProcess detail::startSubProcess(const detail::SpawnRequest&);
   SubProcess(std::shared_ptr<Core> core, LibraryThread in, LibraryThread out, LibraryThread err,
              LibraryThread monitor);
+  // Waits for the output pumps; `bounded` after a time-out.
+  void finishPumps(bool bounded);
 
   std::shared_ptr<Core> core_;
   LibraryThread inputPumperThread_;

@@ -70,7 +70,8 @@ int runRun(const Args& args) {
   if (i + 1 >= args.size()) throw UsageError{kRunUsage};
   fylo::ignoreSigpipe();
   const fylo::CommandResult result =
-      fylo::proc(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()))
+      fylo::proc(
+          std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()))
           .call(options);
   base::runExitHooks();
   line("exit " + std::to_string(result.exitCode()));

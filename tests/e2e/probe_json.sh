@@ -1,4 +1,5 @@
-# vantle-probe json double/float: shortest decimal texts from IEEE bits.
+# vantle-probe json double/float: shortest decimal texts from IEEE bits;
+# json render: standard input parsed into a value tree and rendered back.
 PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
@@ -12,4 +13,18 @@ expect $'1.4E-45\n' 0 "$PROBE" json float 1
 expect $'-Infinity\n' 0 "$PROBE" json float FF800000
 expect "" 2 "$PROBE" json double 3FF00000000000000
 expect "" 2 "$PROBE" json float 0x1
+
+expect_stdin ' {"b": [1, 2.50, -0, 1e400], "a": "\u00e9\ud83d"} ' \
+  $'{"b":[1,2.5,0,"Infinity"],"a":"\xc3\xa9?"}\n' 0 "$PROBE" json render
+expect_stdin '{"b": {"d": 1, "c": []}, "a": "\u00e9"}' \
+  $'{\n  "a": "\\u00e9",\n  "b": {\n    "c": [],\n    "d": 1\n  }\n}\n' 0 \
+  "$PROBE" json render --indent 2 --escape-unicode --sort-keys
+expect_stdin '[1,]' $'quarjson.ParseException: expected json value got "]" at index 3\n' 1 \
+  "$PROBE" json render
+expect_stdin '"\u12x4"' \
+  $'quarjson.ParseException: illegal escape sequence after \\ got "\\\\" at index 1\n' 1 \
+  "$PROBE" json render
+deep="$(printf '[%.0s' $(seq 100000))$(printf ']%.0s' $(seq 100000))"
+expect_stdin "$deep" "$deep"$'\n' 0 "$PROBE" json render --sort-keys
+expect "" 2 "$PROBE" json render --indent x
 finish

@@ -372,16 +372,8 @@ class CharParser::ValueSink {
   Value result;
 
   bool isObj() const { return frames_.back().container.isObj(); }
-  void openArray(std::int32_t) {
-    ArrValue items;
-    items.reserve(4);
-    frames_.push(Frame{Value::fromArr(std::move(items)), {}});
-  }
-  void openObject(std::int32_t) {
-    ObjValue map;
-    map.reserve(4);
-    frames_.push(Frame{Value::fromObj(std::move(map)), {}});
-  }
+  void openArray(std::int32_t) { frames_.push(Frame{Value::fromArr(ArrValue()), {}}); }
+  void openObject(std::int32_t) { frames_.push(Frame{Value::fromObj(ObjValue()), {}}); }
   void key(std::string_view text, std::int32_t) { frames_.back().key.assign(text); }
   void string(std::string_view text, std::int32_t) { add(Value::fromStr(std::string(text))); }
   void number(const char* chars, NumberText n, std::int32_t) {
@@ -408,11 +400,17 @@ class CharParser::ValueSink {
     std::string key;
   };
   void add(Value v) {
+    // Room for four entries comes with the first one, so empty containers
+    // allocate nothing and small ones grow at most once.
     Frame& f = frames_.back();
     if (f.container.isArr()) {
-      f.container.arr().push_back(std::move(v));
+      ArrValue& items = f.container.arr();
+      if (items.capacity() == 0) items.reserve(4);
+      items.push_back(std::move(v));
     } else {
-      f.container.obj().update(std::move(f.key), std::move(v));
+      ObjValue& map = f.container.obj();
+      if (map.isEmpty()) map.reserve(4);
+      map.update(std::move(f.key), std::move(v));
     }
   }
 
