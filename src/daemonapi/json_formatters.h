@@ -13,6 +13,7 @@
 
 namespace vantle::api {
 
+/// The codecs of the shared types, each built once on first use.
 struct JsonFormatters {
   /// The command-line reader of path options.
   using PathTokensReader = api::PathTokensReader;
@@ -38,6 +39,7 @@ struct JsonFormatters {
   /// held to the 32-bit range.
   static const quarlo::ReadWriter<base::StackFrame>& stackTraceRW();
 
+  /// The codec of exception records.
   struct Default {
     /// An exception record as {"clsName":..,"msg":..,"stack":[..]}, all
     /// three always written ("msg" null when absent). Reading accepts the
