@@ -33,3 +33,4 @@ TEST(Result, OrThrowRaisesAtTheBoundary) {
 
 }  // namespace
 }  // namespace vantle::base
+

@@ -52,8 +52,7 @@ TEST(BuildCtx, WorkspaceRootFromTheEnvironment) {
     options.cwd = w;
     options.env = fylo::EnvChanges{{"VANTLE_TEST_CHILD_ROLE", "workspace-root"},
                                    {"VANTLE_WORKSPACE_ROOT", c.value}};
-    const fylo::CommandResult r =
-        fylo::proc(testing::selfExecutable(), "--child").call(options);
+    const fylo::CommandResult r = fylo::proc(testing::selfExecutable(), "--child").call(options);
     EXPECT_EQ(r.out().text(), c.root) << c.value.value_or("(unset)");
   }
 }

@@ -9,6 +9,7 @@
 
 namespace vantle::api::daemon {
 
+/// What the daemon asks the launcher to run.
 struct LauncherSubprocess {
   /// The command to run: program and arguments, variables to set, working
   /// directory (absolute path text), time limit in ms (-1: none), whether

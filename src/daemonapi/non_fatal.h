@@ -11,6 +11,7 @@
 
 namespace vantle::api::daemon::internal {
 
+/// The capture of survivable failures.
 struct NonFatal {
   /// Whether `e` may be captured: everything but running out of memory, the
   /// depth-limit error and the unwinding that ends a cancelled thread.

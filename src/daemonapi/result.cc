@@ -94,8 +94,8 @@ void Failure::get() const {
 }
 
 bool operator==(const Failure& a, const Failure& b) {
-  if (a.error != b.error || a.path != b.path || a.index != b.index ||
-      a.exception != b.exception || a.tickerPrefix != b.tickerPrefix) {
+  if (a.error != b.error || a.path != b.path || a.index != b.index || a.exception != b.exception ||
+      a.tickerPrefix != b.tickerPrefix) {
     return false;
   }
   if (!a.next || !b.next) return !a.next && !b.next;

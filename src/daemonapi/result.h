@@ -46,7 +46,8 @@ struct Failure {
   /// ": " (else its type name and message) and its frames, less the tail it
   /// shares with `outerStack` (and `extraFrames` more when that whole outer
   /// stack is shared). Never throws of its own.
-  static Failure fromException0(std::exception_ptr e, const std::vector<base::StackFrame>& outerStack,
+  static Failure fromException0(std::exception_ptr e,
+                                const std::vector<base::StackFrame>& outerStack,
                                 std::int32_t extraFrames);
 
   friend bool operator==(const Failure& a, const Failure& b);

@@ -30,7 +30,8 @@ std::string getMessage(const Failure& f) {
 }
 
 TEST(Result, FromEither) {
-  const Result<int> bad = Result<int>::fromEither(base::Result<int, std::string>(std::string("bad")));
+  const Result<int> bad =
+      Result<int>::fromEither(base::Result<int, std::string>(std::string("bad")));
   ASSERT_FALSE(bad.isSuccess());
   EXPECT_EQ(bad.failure(), Failure{.error = "bad"});
   EXPECT_EQ(bad.failure().path, std::nullopt);
@@ -93,10 +94,13 @@ TEST(Failure, FromExceptionSplitsTheTextForm) {
     std::exception_ptr error;
     ExceptionInfo record;
   } cases[] = {
-      {withStack(base::RuntimeException(), frames), {"java.lang.RuntimeException", std::nullopt, frames}},
+      {withStack(base::RuntimeException(), frames),
+       {"java.lang.RuntimeException", std::nullopt, frames}},
       {withStack(base::RuntimeException(""), {}), {"java.lang.RuntimeException", "", {}}},
-      {withStack(base::IllegalStateException("a: b: c"), {}), {"java.lang.IllegalStateException", "a: b: c", {}}},
-      {withStack(VantleException("shown"), frames), {"vantle.api.daemon.VantleException", "shown", frames}},
+      {withStack(base::IllegalStateException("a: b: c"), {}),
+       {"java.lang.IllegalStateException", "a: b: c", {}}},
+      {withStack(VantleException("shown"), frames),
+       {"vantle.api.daemon.VantleException", "shown", frames}},
       {std::make_exception_ptr(Custom()), {"x.Custom", "the message", {}}},
       {std::make_exception_ptr(std::runtime_error("boom")), {"std::runtime_error", "boom", {}}},
       {std::make_exception_ptr(42), {"unknown error", std::nullopt, {}}},
@@ -135,13 +139,10 @@ TEST(Failure, CutOuterStack) {
     std::int32_t extra;
     std::vector<StackFrame> kept;
   } cases[] = {
-      {{}, 0, {a, b, c, d}},
-      {{}, 1, {a, b, c}},
-      {{c, d}, 0, {a, b}},
-      {{c, d}, 1, {a}},
-      {{x, c, d}, 1, {a, b}},  // not the whole outer stack shared: no extra frames
-      {{b, c, d}, 5, {}},
-      {{a}, 0, {a, b, c, d}},
+      {{}, 0, {a, b, c, d}}, {{}, 1, {a, b, c}},     {{c, d}, 0, {a, b}},
+      {{c, d}, 1, {a}},      {{x, c, d}, 1, {a, b}},  // not the whole outer stack shared: no extra
+                                                      // frames
+      {{b, c, d}, 5, {}},    {{a}, 0, {a, b, c, d}},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(cutOuterStack({a, b, c, d}, k.outer, k.extra), k.kept);

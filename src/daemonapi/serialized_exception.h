@@ -18,6 +18,7 @@ class SerializedException : public base::Error {
  public:
   explicit SerializedException(ExceptionInfo info, std::exception_ptr cause = nullptr);
 
+  /// The record this error was made from.
   const ExceptionInfo& info() const noexcept { return info_; }
 
   /// The outermost error of the chain rebuilt from `causeChain` (outermost

@@ -6,6 +6,7 @@
 
 namespace vantle::api::daemon::internal {
 
+/// The three levels, lowest first.
 struct Info {
   friend bool operator==(Info, Info) noexcept { return true; }
 };

@@ -21,6 +21,7 @@ constexpr Group kGroups[] = {
     {"json", runJson,
      "json double HEXBITS | json float HEXBITS | "
      "json render [--indent N] [--escape-unicode] [--sort-keys]"},
+    {"typed", runTyped, "typed TYPE [--write] (JSON on standard input; see typed --help)"},
     {"msgpack", runMsgpack, "msgpack (JSON on standard input)"},
     {"path", runPath,
      "path abs|rel|sub|segment TEXT | path relativeTo PATH BASE | path sort PATH... | "

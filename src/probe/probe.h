@@ -27,6 +27,7 @@ std::string readStdin();
 
 // The groups, one per layer. Each gets the words after its group name.
 int runText(const Args& args);
+int runTyped(const Args& args);
 int runJson(const Args& args);
 int runMsgpack(const Args& args);
 int runPath(const Args& args);
