@@ -60,18 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   roundTrip(*direct.value, -1, false);
   roundTrip(*direct.value, 2, false);
 
-  strevo::StringOutputStream bytes;
-  try {
-    direct.value->writeBytesTo(bytes);
-    check(bytes.str() == direct.value->render());
-  } catch (const vantle::base::Exception& e) {
-    check(e.messageOrEmpty() == "malformed" || e.messageOrEmpty() == "overflow");
-  }
-
-  // Valid UTF-8 text also survives the round trip with \u escapes.
+  // Valid UTF-8 text (surrogates only from escapes, paired ones joined) also
+  // survives the round trip with \u escapes, and the byte renderer writes
+  // what the text renderer writes, or refuses a lone surrogate ("overflow"
+  // at the end of a key, whose quotes are not part of the escaped text).
   const std::string text = vantle::base::decodeUtf8Lossy(raw);
   const Outcome decoded = parse(text, Value::builder());
-  if (decoded.value) roundTrip(*decoded.value, -1, true);
+  if (decoded.value) {
+    roundTrip(*decoded.value, -1, true);
+    strevo::StringOutputStream bytes;
+    try {
+      decoded.value->writeBytesTo(bytes);
+      check(bytes.str() == decoded.value->render());
+    } catch (const vantle::base::Exception& e) {
+      check(e.messageOrEmpty() == "malformed" || e.messageOrEmpty() == "overflow");
+    }
+  }
 
   quarjson::StringRenderer sorted;
   quarlo::core::BufferedValue::maybeSortKeysTransform(quarjson::ValueTransformer::instance(),

@@ -18,7 +18,9 @@ struct Group {
 
 constexpr Group kGroups[] = {
     {"text", runText, "text decode | text utf16len TEXT"},
-    {"json", runJson, "json double HEXBITS | json float HEXBITS | json render [--indent N] [--escape-unicode] [--sort-keys]"},
+    {"json", runJson,
+     "json double HEXBITS | json float HEXBITS | "
+     "json render [--indent N] [--escape-unicode] [--sort-keys]"},
     {"typed", runTyped, "typed TYPE [--write] (JSON on standard input; see typed --help)"},
     {"msgpack", runMsgpack, "msgpack (JSON on standard input)"},
     {"path", runPath,
