@@ -33,11 +33,7 @@ class Renderer<Buffer, Out>::ArrCtx final : public quarlo::core::ArrVisitor<Any,
  public:
   explicit ArrCtx(Renderer& r) : r_(r) {}
   AnyVisitor& subVisitor() override { return r_; }
-  void visitValue(Any&&, std::int32_t) override {
-    r_.flushBuffer();
-    r_.commaPending_ = true;
-    r_.indentPending_ = true;
-  }
+  void visitValue(Any&&, std::int32_t) override { r_.arrayValueDone(); }
   Any visitEnd(std::int32_t) override {
     r_.closeContainer(']');
     return r_.result();
@@ -52,21 +48,12 @@ class Renderer<Buffer, Out>::ObjCtx final : public quarlo::core::ObjVisitor<Any,
  public:
   explicit ObjCtx(Renderer& r) : r_(r) {}
   AnyVisitor& visitKey(std::int32_t) override {
-    r_.quotePending_ = true;
-    r_.writingKey_ = true;
+    r_.keyStart();
     return r_;
   }
-  void visitKeyValue(Any&&) override {
-    r_.buffer_.append('"');
-    r_.writingKey_ = false;
-    r_.buffer_.append(':');
-    if (r_.indent_ != -1) r_.buffer_.append(' ');
-  }
+  void visitKeyValue(Any&&) override { r_.keyDone(); }
   AnyVisitor& subVisitor() override { return r_; }
-  void visitValue(Any&&, std::int32_t) override {
-    r_.commaPending_ = true;
-    r_.indentPending_ = true;
-  }
+  void visitValue(Any&&, std::int32_t) override { r_.objectValueDone(); }
   Any visitEnd(std::int32_t) override {
     r_.closeContainer('}');
     return r_.result();
@@ -104,6 +91,41 @@ void Renderer<Buffer, Out>::renderIndent() {
 }
 
 template <class Buffer, class Out>
+void Renderer<Buffer, Out>::openContainer(char bracket) {
+  flushBuffer();
+  buffer_.append(static_cast<typename std::remove_reference_t<decltype(*buffer_.arr())>>(bracket));
+  ++depth_;
+  indentPending_ = true;
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::arrayValueDone() {
+  flushBuffer();
+  commaPending_ = true;
+  indentPending_ = true;
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::keyStart() {
+  quotePending_ = true;
+  writingKey_ = true;
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::keyDone() {
+  buffer_.append('"');
+  writingKey_ = false;
+  buffer_.append(':');
+  if (indent_ != -1) buffer_.append(' ');
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::objectValueDone() {
+  commaPending_ = true;
+  indentPending_ = true;
+}
+
+template <class Buffer, class Out>
 void Renderer<Buffer, Out>::closeContainer(char bracket) {
   --depth_;
   if (indentPending_ && commaPending_) renderIndent();
@@ -130,19 +152,13 @@ void Renderer<Buffer, Out>::appendLong(std::int64_t v) {
 
 template <class Buffer, class Out>
 ArrPtr Renderer<Buffer, Out>::visitArray(std::int32_t, std::int32_t) {
-  flushBuffer();
-  buffer_.append('[');
-  ++depth_;
-  indentPending_ = true;
+  openContainer('[');
   return std::make_unique<ArrCtx>(*this);
 }
 
 template <class Buffer, class Out>
 ObjPtr Renderer<Buffer, Out>::visitJsonableObject(std::int32_t, std::int32_t) {
-  flushBuffer();
-  buffer_.append('{');
-  ++depth_;
-  indentPending_ = true;
+  openContainer('{');
   return std::make_unique<ObjCtx>(*this);
 }
 

@@ -52,6 +52,21 @@ class Renderer : public JsVisitor {
   /// Writes a string value (or key contents, while a key is being written).
   Any visitNonNullString(std::string_view s, std::int32_t index);
 
+  // The steps of the container contexts, for walks that drive the renderer
+  // without opening contexts (value trees): the same text as the events.
+  /// Opens "[" or "{".
+  void openContainer(char bracket);
+  /// An array element was written.
+  void arrayValueDone();
+  /// An object key follows.
+  void keyStart();
+  /// The object key was written.
+  void keyDone();
+  /// An object entry's value was written.
+  void objectValueDone();
+  /// Closes "]" or "}".
+  void closeContainer(char bracket);
+
  private:
   class ArrCtx;
   class ObjCtx;
@@ -61,7 +76,6 @@ class Renderer : public JsVisitor {
   Any result() { return out_; }
   void appendAscii(std::string_view s);
   void appendLong(std::int64_t v);
-  void closeContainer(char bracket);
 
   Out* out_;
   std::int32_t indent_;

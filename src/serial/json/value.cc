@@ -268,17 +268,82 @@ Any Value::transform(AnyVisitor& visitor) const {
   }
 }
 
+namespace {
+
+// Writes a tree with a renderer's own steps: the text that replaying the
+// tree's events into the renderer writes, without opening contexts.
+template <class R>
+void renderTree(const Value& root, R& r) {
+  auto plain = [&r](const Value& v) {
+    switch (v.kind()) {
+      case Value::Kind::Null: r.R::visitNull(-1); break;
+      case Value::Kind::True: r.R::visitTrue(-1); break;
+      case Value::Kind::False: r.R::visitFalse(-1); break;
+      case Value::Kind::Num: r.R::visitFloat64(v.num(), -1); break;
+      default: r.R::visitString(v.str(), -1); break;
+    }
+  };
+  struct Walk {
+    const Value* value = nullptr;
+    std::size_t pos = 0;
+  };
+  auto open = [&r](const Value& v) {
+    r.openContainer(v.isArr() ? '[' : '{');
+    return Walk{&v, 0};
+  };
+  if (!root.isArr() && !root.isObj()) return plain(root);
+  quarlo::core::SmallStack<Walk, 16> stack;
+  stack.push(open(root));
+  while (!stack.empty()) {
+    Walk& w = stack.back();
+    const Value* child = nullptr;
+    if (w.value->isArr()) {
+      const ArrValue& items = w.value->arr();
+      if (w.pos < items.size()) child = &items[w.pos];
+    } else {
+      const auto& entries = w.value->obj().entries();
+      if (w.pos < entries.size()) {
+        r.keyStart();
+        r.R::visitString(entries[w.pos].first, -1);
+        r.keyDone();
+        child = &entries[w.pos].second;
+      }
+    }
+    if (!child) {
+      r.closeContainer(w.value->isArr() ? ']' : '}');
+      stack.pop();
+    } else {
+      ++w.pos;
+      if (child->isArr() || child->isObj()) {
+        stack.push(open(*child));
+        continue;  // the container's end marks the element as written
+      }
+      plain(*child);
+    }
+    // An element or entry value is complete in the container now on top.
+    if (stack.empty()) break;
+    if (stack.back().value->isArr()) {
+      r.arrayValueDone();
+    } else {
+      r.objectValueDone();
+    }
+  }
+}
+
+}  // namespace
+
 std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
-  StringRenderer r(indent, escapeUnicode);
-  transform(r);
-  return r.take();
+  std::string text;
+  BaseCharRenderer r(text, indent, escapeUnicode);
+  renderTree(*this, r);
+  return text;
 }
 
 void Value::writeBytesTo(strevo::OutputStream& out) const { writeBytesTo(out, -1, false); }
 
 void Value::writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const {
   BaseByteRenderer r(out, indent, escapeUnicode);
-  transform(r);
+  renderTree(*this, r);
 }
 
 Value Arr(std::initializer_list<Value> items) {

@@ -88,6 +88,22 @@ TEST(Value, TextFormsAndBytes) {
   EXPECT_EQ(out.str(), v.render());
 }
 
+TEST(Value, RenderWritesWhatReplayingIntoARendererWrites) {
+  const Value v = parse(
+      "[{\"a\":[],\"b\":{},\"c\":[1,{\"d\":null}],\"\xc3\xa9\":\"\\u00e9x\"},[[true]],-1.5e300,{}]");
+  for (int indent : {-1, 0, 3}) {
+    for (bool escapeUnicode : {false, true}) {
+      StringRenderer events(indent, escapeUnicode);
+      v.transform(events);
+      EXPECT_EQ(v.render(indent, escapeUnicode), events.text());
+      strevo::StringOutputStream out;
+      v.writeBytesTo(out, indent, escapeUnicode);
+      EXPECT_EQ(out.str(), events.text());
+    }
+  }
+  EXPECT_EQ(Str("s").render(), "\"s\"");
+}
+
 TEST(Value, ReplaysKeysInInsertionOrder) {
   quarlo::core::testing::RecordingVisitor r;
   Obj({{"b", Num(1)}, {"a", Arr({True()})}}).transform(r);
