@@ -10,7 +10,7 @@ namespace quarjson {
 
 Value Value::fromStr(std::string s) {
   Value v(Kind::Str);
-  v.u_.str = new std::string(std::move(s));
+  new (&v.u_.str) std::string(std::move(s));
   return v;
 }
 
@@ -22,7 +22,7 @@ Value Value::fromNum(double d) noexcept {
 
 Value Value::fromArr(ArrValue items) {
   Value v(Kind::Arr);
-  v.u_.arr = new ArrValue(std::move(items));
+  new (&v.u_.arr) ArrValue(std::move(items));
   return v;
 }
 
@@ -34,10 +34,10 @@ Value Value::fromObj(ObjValue map) {
 
 Value Value::shallowCopy(const Value& v) {
   switch (v.kind_) {
-    case Kind::Str: return fromStr(*v.u_.str);
+    case Kind::Str: return fromStr(v.u_.str);
     case Kind::Arr: {
       ArrValue items;
-      items.reserve(v.u_.arr->size());
+      items.reserve(v.u_.arr.size());
       return fromArr(std::move(items));
     }
     case Kind::Obj: {
@@ -47,7 +47,7 @@ Value Value::shallowCopy(const Value& v) {
     }
     default: {
       Value copy(v.kind_);
-      copy.u_ = v.u_;
+      if (v.kind_ == Kind::Num) copy.u_.num = v.u_.num;
       return copy;
     }
   }
@@ -62,9 +62,9 @@ Value::Value(const Value& other) : Value(shallowCopy(other)) {
     const auto [src, dst] = pending.back();
     pending.pop_back();
     if (src->isArr()) {
-      for (const Value& c : *src->u_.arr) {
-        dst->u_.arr->push_back(shallowCopy(c));
-        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.arr->back());
+      for (const Value& c : src->u_.arr) {
+        dst->u_.arr.push_back(shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.arr.back());
       }
     } else {
       for (const auto& [k, c] : src->u_.obj->entries()) {
@@ -87,8 +87,7 @@ Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     destroy();
     kind_ = other.kind_;
-    u_ = other.u_;
-    other.kind_ = Kind::Null;
+    takeFrom(other);
   }
   return *this;
 }
@@ -113,8 +112,8 @@ void Value::freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept
     }
   };
   if (v.kind_ == Kind::Arr) {
-    for (Value& c : *v.u_.arr) child(c);
-    delete v.u_.arr;
+    for (Value& c : v.u_.arr) child(c);
+    v.u_.arr.~ArrValue();
   } else {
     for (auto& e : v.u_.obj->entries()) child(e.second);
     delete v.u_.obj;
@@ -124,7 +123,7 @@ void Value::freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept
 
 void Value::destroy() noexcept {
   if (kind_ == Kind::Str) {
-    delete u_.str;
+    u_.str.~basic_string();
   } else if (kind_ == Kind::Arr || kind_ == Kind::Obj) {
     std::vector<Value> pending;
     freeTree(*this, kRecursiveLevels, pending);
@@ -141,7 +140,7 @@ void Value::invalid(const char* expected) const { throw InvalidData(*this, expec
 
 ArrValue& Value::arr() {
   if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
-  return *u_.arr;
+  return u_.arr;
 }
 const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
 
@@ -152,7 +151,7 @@ double Value::num() const {
 
 const std::string& Value::str() const {
   if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
-  return *u_.str;
+  return u_.str;
 }
 
 ObjValue& Value::obj() {
@@ -176,11 +175,11 @@ bool operator==(const Value& a, const Value& b) {
         if (!(x->u_.num == y->u_.num)) return false;
         break;
       case Value::Kind::Str:
-        if (*x->u_.str != *y->u_.str) return false;
+        if (x->u_.str != y->u_.str) return false;
         break;
       case Value::Kind::Arr: {
-        const ArrValue& xs = *x->u_.arr;
-        const ArrValue& ys = *y->u_.arr;
+        const ArrValue& xs = x->u_.arr;
+        const ArrValue& ys = y->u_.arr;
         if (xs.size() != ys.size()) return false;
         for (std::size_t i = 0; i < xs.size(); ++i) pending.emplace_back(&xs[i], &ys[i]);
         break;
@@ -241,7 +240,7 @@ Any Value::transform(AnyVisitor& visitor) const {
     Frame& f = stack.back();
     const Value* child = nullptr;
     if (f.value->isArr()) {
-      const ArrValue& items = *f.value->u_.arr;
+      const ArrValue& items = f.value->u_.arr;
       if (f.pos < items.size()) child = &items[f.pos];
     } else {
       const auto& entries = f.value->u_.obj->entries();

@@ -3,11 +3,14 @@
 // A value replays itself as events into any visitor, `Value::builder()` is
 // the visitor that builds trees from events, and every value writes its
 // compact JSON text as UTF-8 into byte streams. Replay and destruction use
-// explicit stacks, so trees of any depth the parser accepts are safe.
+// explicit stacks, so trees of any depth the parser accepts are safe. Texts
+// and array sequences live inside the value itself, so a short string or an
+// empty array costs no heap block of its own.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,9 +34,9 @@ class Value final : public strevo::Writable, public Readable {
   enum class Kind : std::uint8_t { Null, False, True, Num, Str, Arr, Obj };
 
   /// Null.
-  Value() noexcept : kind_(Kind::Null) { u_.num = 0; }
+  Value() noexcept : kind_(Kind::Null) {}
   Value(const Value& other);
-  Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::Null; }
+  Value(Value&& other) noexcept : kind_(other.kind_) { takeFrom(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
   ~Value() override;
@@ -99,7 +102,25 @@ class Value final : public strevo::Writable, public Readable {
   static Any transform(const Value& value, AnyVisitor& visitor) { return value.transform(visitor); }
 
  private:
-  explicit Value(Kind k) noexcept : kind_(k) { u_.num = 0; }
+  explicit Value(Kind k) noexcept : kind_(k) {}
+  /// Moves other's storage into this value, whose kind_ is already other's;
+  /// other is null afterwards.
+  void takeFrom(Value& other) noexcept {
+    switch (kind_) {
+      case Kind::Num: u_.num = other.u_.num; break;
+      case Kind::Str:
+        new (&u_.str) std::string(std::move(other.u_.str));
+        other.u_.str.~basic_string();
+        break;
+      case Kind::Arr:
+        new (&u_.arr) ArrValue(std::move(other.u_.arr));
+        other.u_.arr.~ArrValue();
+        break;
+      case Kind::Obj: u_.obj = other.u_.obj; break;
+      default: break;
+    }
+    other.kind_ = Kind::Null;
+  }
   void destroy() noexcept;
   /// A copy of v whose containers are empty (with room for v's entries).
   static Value shallowCopy(const Value& v);
@@ -107,10 +128,13 @@ class Value final : public strevo::Writable, public Readable {
   [[noreturn]] void invalid(const char* expected) const;
 
   Kind kind_;
-  union {
+  // The member named by kind_ is alive; none for null and the booleans.
+  union Storage {
+    Storage() noexcept : num(0) {}
+    ~Storage() {}
     double num;
-    std::string* str;
-    ArrValue* arr;
+    std::string str;
+    ArrValue arr;
     ObjValue* obj;
   } u_;
 };
