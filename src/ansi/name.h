@@ -20,6 +20,8 @@ class Name {
   /// The record's element count (1) and elements: 0 is `value`; any other
   /// index fails with `IndexOutOfBoundsException` whose message is the index.
   static constexpr int productArity() { return 1; }
+  /// The record name: "Name".
+  static const char* productPrefix() { return "Name"; }
   const std::string& productElement(int index) const;
 
  private:

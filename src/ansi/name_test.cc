@@ -13,6 +13,8 @@ TEST(Name, RecordBehaviour) {
   EXPECT_NE(a, Name("abd"));
   EXPECT_EQ(std::hash<Name>()(a), std::hash<Name>()(Name("abc")));
   EXPECT_EQ(a.toString(), "Name(abc)");
+  EXPECT_EQ(Name::productArity(), 1);
+  EXPECT_EQ(std::string(Name::productPrefix()), "Name");
   EXPECT_EQ(a.productElement(0), "abc");
   try {
     (void)a.productElement(1);

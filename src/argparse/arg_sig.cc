@@ -87,13 +87,28 @@ MainData::MainData(std::optional<std::string> mainName, std::string defaultName,
       defaultName_(std::move(defaultName)),
       argSigs0_(std::move(argSigs0)),
       doc_(std::move(doc)),
-      invokeRaw_(std::move(invokeRaw)) {
+      invokeRaw_(std::make_shared<const InvokeRaw>(std::move(invokeRaw))) {
   for (const ArgSig& sig : argSigs0_) {
     for (auto& pair : flatten(sig)) flattened_.push_back(std::move(pair));
   }
   for (const auto& [sig, reader] : flattened_) {
     if (!sig.hidden && !reader->isConstant()) rendered_.push_back(sig);
   }
+}
+
+bool operator==(const MainData& a, const MainData& b) noexcept {
+  return a.mainName_ == b.mainName_ && a.defaultName_ == b.defaultName_ &&
+         a.argSigs0_ == b.argSigs0_ && a.doc_ == b.doc_ && a.invokeRaw_ == b.invokeRaw_;
+}
+
+std::size_t MainData::hash() const noexcept {
+  std::size_t h = 0;
+  mix(h, std::hash<std::optional<std::string>>()(mainName_));
+  mix(h, std::hash<std::string>()(defaultName_));
+  for (const ArgSig& sig : argSigs0_) mix(h, sig.hash());
+  mix(h, std::hash<std::optional<std::string>>()(doc_));
+  mix(h, std::hash<const void*>()(invokeRaw_.get()));
+  return h;
 }
 
 std::string MainData::name(const NameMapper& nameMapper) const {

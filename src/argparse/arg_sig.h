@@ -84,7 +84,9 @@ using FlatArgSigs = std::vector<std::pair<ArgSig, std::shared_ptr<const TokensRe
 /// Builds the record from the base object and the field values in order.
 using InvokeRaw = std::function<std::any(const std::any& base, std::vector<std::any>& values)>;
 
-/// The description of a target record; an immutable value.
+/// The description of a target record; an immutable value. Two are equal
+/// when their name, default name, descriptions, doc and builder (the same
+/// object, shared by copies) are.
 class MainData {
  public:
   /// Derives `flattenedArgSigs` and `renderedArgSigs`. A description whose
@@ -96,7 +98,7 @@ class MainData {
   const std::string& defaultName() const noexcept { return defaultName_; }
   const std::vector<ArgSig>& argSigs0() const noexcept { return argSigs0_; }
   const std::optional<std::string>& doc() const noexcept { return doc_; }
-  const InvokeRaw& invokeRaw() const noexcept { return invokeRaw_; }
+  const InvokeRaw& invokeRaw() const noexcept { return *invokeRaw_; }
   const FlatArgSigs& flattenedArgSigs() const noexcept { return flattened_; }
   /// The descriptions shown in signatures: not hidden, reader not constant.
   const std::vector<ArgSig>& renderedArgSigs() const noexcept { return rendered_; }
@@ -109,12 +111,16 @@ class MainData {
   /// The (description, reader) pair of one description.
   static FlatArgSigs flatten(const ArgSig& sig);
 
+  friend bool operator==(const MainData& a, const MainData& b) noexcept;
+  /// Computed from the five declared fields only.
+  std::size_t hash() const noexcept;
+
  private:
   std::optional<std::string> mainName_;
   std::string defaultName_;
   std::vector<ArgSig> argSigs0_;
   std::optional<std::string> doc_;
-  InvokeRaw invokeRaw_;
+  std::shared_ptr<const InvokeRaw> invokeRaw_;
   FlatArgSigs flattened_;
   std::vector<ArgSig> rendered_;
 };

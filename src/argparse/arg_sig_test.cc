@@ -73,6 +73,15 @@ TEST(MainData, DerivesItsListsAndName) {
                 .name(Util::kebabCaseNameMapper),
             "run-main");
 
+  // Equal by the five declared fields; the builder by identity (copies share it).
+  const MainData copy = main;
+  const MainData rebuilt(std::nullopt, "apply", sigs, std::nullopt, nullptr);
+  const MainData withDoc(std::nullopt, "apply", sigs, "doc", nullptr);
+  EXPECT_EQ(copy, main);
+  EXPECT_EQ(copy.hash(), main.hash());
+  EXPECT_FALSE(rebuilt == main);
+  EXPECT_FALSE(withDoc == main);
+
   ArgSig broken = sigs[0];
   broken.reader = nullptr;
   EXPECT_THROW(MainData(std::nullopt, "apply", {broken}, std::nullopt, nullptr),

@@ -196,5 +196,40 @@ TEST(Record, CustomBuilder) {
             "\n");
 }
 
+// Without leftover words, a word that no option takes is unknown; the text
+// carries the signature only when asked to.
+TEST(Record, UnknownWordsWithoutLeftover) {
+  using N = Record<Named>;
+  const N named({N::field("name", &Named::name, {}, StringRead::instance()),
+                 N::field("flag", &Named::flag, {}, FlagRead::instance())},
+                [](const NoBase&, std::vector<std::any>& values) {
+                  return Named(std::any_cast<std::string&>(values[0]),
+                               std::any_cast<Flag&>(values[1]));
+                });
+  const struct {
+    Words in;
+    bool printHelpOnError;
+    std::string text;
+  } cases[] = {
+      {{"--name", "x", "--nope", "y"}, true,
+       "Unknown arguments: \"--nope\" \"y\"\n"
+       "Expected Signature: apply\n"
+       "  --flag\n"
+       "  --name <str>\n"
+       "\n"},
+      {{"--flag", "--flag=1"}, false,
+       "Missing argument: --name <str>\n"
+       "Unknown argument: \"--flag=1\"\n"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    ParseSettings settings;
+    settings.printHelpOnError = c.printHelpOnError;
+    const Either<std::string, Named> r = named.constructEither(c.in, settings);
+    ASSERT_TRUE(r.isLeft());
+    EXPECT_EQ(r.leftValue(), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace clivo

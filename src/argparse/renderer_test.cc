@@ -27,9 +27,10 @@ const ArgSig& jobs() { return example().argSigs0()[1]; }
 const ArgSig& verbose() { return example().argSigs0()[0]; }
 
 std::string render(const Failure& failure, bool printHelpOnError = true,
-                   bool docsOnSeparateLine = false, std::int32_t helpWidth = 60) {
+                   bool docsOnSeparateLine = false, std::int32_t helpWidth = 60,
+                   bool sorted = true) {
   return renderResult(example(), failure, helpWidth, printHelpOnError, docsOnSeparateLine,
-                      std::string("prog"), std::string("\nUsage: prog [options] task\n"), true,
+                      std::string("prog"), std::string("\nUsage: prog [options] task\n"), sorted,
                       Util::kebabCaseNameMapper);
 }
 
@@ -53,6 +54,19 @@ TEST(Renderer, IncompleteWithSignature) {
   EXPECT_EQ(render(mismatch({}, {}, {}, jobs())),
             "Incomplete argument -j --jobs <int> is missing a corresponding value\n" +
                 kSignature + "\n");
+}
+
+TEST(Renderer, DeclarationOrderKeepsTheColumnWidth) {
+  EXPECT_EQ(render(mismatch({}, {}, {}, jobs()), true, false, 60, false),
+            "Incomplete argument -j --jobs <int> is missing a corresponding value\n"
+            "Expected Signature: prog\n"
+            "Usage: prog [options] task\n"
+            "  -v --verbose     Print more detail\n"
+            "  -j --jobs <int>  How many tasks may run at the same time;\n"
+            "                   the default is the number of processor\n"
+            "                   cores on this machine\n"
+            "  task <str>...    The tasks to run\n"
+            "\n");
 }
 
 TEST(Renderer, DocsOnSeparateLines) {
@@ -227,6 +241,52 @@ TEST(Renderer, SignatureOrderAndLayout) {
   EXPECT_LT(Renderer::ArgOrd::compare(main.argSigs0()[3], main.argSigs0()[1]), 0);
   EXPECT_GT(Renderer::ArgOrd::compare(main.argSigs0()[0], main.argSigs0()[7]), 0);
   EXPECT_EQ(Renderer::ArgOrd::compare(main.argSigs0()[0], main.argSigs0()[0]), 0);
+}
+
+// The margin rule runs over the usage block and again over the whole text:
+// a continuation line of help text that starts with two bars loses both.
+TEST(Renderer, MarginRuleAppliesTwice) {
+  const MainData main(std::nullopt, "apply",
+                      {ArgSig::create("count", {.doc = "one ||two |three"}, nullptr,
+                                      IntRead::instance())},
+                      std::nullopt, nullptr);
+  const Failure failure = mismatch({}, {}, {}, main.argSigs0()[0]);
+  const auto text = [&](std::int32_t helpWidth) {
+    return renderResult(main, failure, helpWidth, true, false, std::nullopt, std::nullopt, true,
+                        Util::kebabCaseNameMapper);
+  };
+  EXPECT_EQ(text(100),
+            "Incomplete argument --count <int> is missing a corresponding value\n"
+            "Expected Signature: apply\n"
+            "  --count <int>  one ||two |three\n"
+            "\n");
+  EXPECT_EQ(text(22),
+            "Incomplete argument --count <int> is missing a corresponding value\n"
+            "Expected Signature: apply\n"
+            "  --count <int>  one\n"
+            "two\n"
+            "three\n"
+            "\n");
+}
+
+TEST(Renderer, EqualSortKeysKeepDeclarationOrder) {
+  const ArgSig longX = ArgSig::create("other", {.name = "x"}, nullptr, FlagRead::instance());
+  const ArgSig shortX = ArgSig::create("alpha", {.shortName = 'x'}, nullptr, FlagRead::instance());
+  const ArgSig rest = ArgSig::create("rest", {}, nullptr, leftoverRead(StringRead::instance()));
+  const ArgSig more = ArgSig::create("more", {}, nullptr, leftoverRead(StringRead::instance()));
+  const struct {
+    std::vector<ArgSig> sigs;
+    std::string rows;
+  } cases[] = {
+      {{rest, longX, more, shortX}, "  --x\n  -x --alpha\n  rest <str>...\n  more <str>...\n"},
+      {{more, shortX, rest, longX}, "  -x --alpha\n  --x\n  more <str>...\n  rest <str>...\n"},
+  };
+  for (const auto& c : cases) {
+    const MainData main(std::nullopt, "apply", c.sigs, std::nullopt, nullptr);
+    EXPECT_EQ(Renderer::formatMainMethodSignature(main, {}, Util::kebabCaseNameMapper),
+              "apply\n" + c.rows);
+    EXPECT_EQ(Renderer::ArgOrd::compare(longX, shortX), 0);
+  }
 }
 
 TEST(Renderer, SmallHelpers) {

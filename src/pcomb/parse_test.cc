@@ -192,6 +192,28 @@ TEST(Parse, VerboseFailuresCarryALabelAndTheStack) {
             "item:1:3 / items:1:1");
 }
 
+TEST(Parse, FailureMessageForms) {
+  const auto input = std::make_shared<const IndexedParserInput>("abc\ndef");
+  const struct {
+    std::string label;
+    std::int32_t index;
+    std::string msg;
+  } cases[] = {
+      {"", 1, R"(Position 1:2, found "bc\ndef")"},
+      {"x", 0, R"(Expected x:1:1, found "abc\ndef")"},
+      {"(a | b)", 5, R"(Expected (a | b):2:2, found "ef")"},
+      {"x", 7, R"(Expected x:2:4, found "")"},
+  };
+  for (const auto& c : cases) {
+    Parsed::Failure f;
+    f.label = c.label;
+    f.index = c.index;
+    f.extra = Extra{input, 0, c.index, nullptr, {}};
+    EXPECT_EQ(f.msg(), c.msg) << c.label;
+    EXPECT_EQ(f.toString(), "Parsed.Failure(" + c.msg + ")") << c.label;
+  }
+}
+
 TEST(Parse, StartIndexAndSuccessText) {
   const Parsed parsed = parse("xxab", runOf(",", 1), false, 2);
   ASSERT_TRUE(parsed.isSuccess());

@@ -65,5 +65,21 @@ TEST(Codec, RequiredFieldRefusesNull) {
   }
 }
 
+TEST(Codec, NullIsAValueWhereTheReaderMakesOne) {
+  // The unit reader and the JSON tree reader read null as a value, also as
+  // a required field or an element; other required values refuse it.
+  struct Holder {
+    Unit unit;
+    quarjson::Value tree;
+    std::vector<quarjson::Value> trees;
+  };
+  const auto holder = record<Holder>(field("unit", &Holder::unit), field("tree", &Holder::tree),
+                                     field("trees", &Holder::trees));
+  const std::string json = R"({"unit":null,"tree":null,"trees":[null,1]})";
+  EXPECT_EQ(write(read(json, holder.reader), holder.writer), json);
+  EXPECT_EQ(write(read<std::vector<quarjson::Value>>("[null]")), "[null]");
+  EXPECT_EQ(write(read<Unit>("null")), "null");
+}
+
 }  // namespace
 }  // namespace quarlo

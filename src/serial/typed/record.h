@@ -55,20 +55,25 @@ struct Field {
   F R::*member;
   ReadWriter<F> codec;
   std::optional<F> defaultValue;
+  // Whether a value equals the default; set with the default, so that only
+  // fields with a default need F's equality.
+  std::function<bool(const F&)> equalsDefault;
 };
 
 /// A field without a default: it must be present when reading.
 template <class R, class F>
 Field<R, F> field(std::string name, F R::*member, ReadWriter<F> codec) {
-  return Field<R, F>{std::move(name), member, std::move(codec), std::nullopt};
+  return Field<R, F>{std::move(name), member, std::move(codec), std::nullopt, nullptr};
 }
 
 /// A field with a default: absent on reading gives the default; equal to it
 /// on writing leaves the field out.
 template <class R, class F, class D>
 Field<R, F> field(std::string name, F R::*member, ReadWriter<F> codec, D&& defaultValue) {
-  return Field<R, F>{std::move(name), member, std::move(codec),
-                     std::optional<F>(F(std::forward<D>(defaultValue)))};
+  F dflt(std::forward<D>(defaultValue));
+  auto equalsDefault = [dflt](const F& v) { return v == dflt; };
+  return Field<R, F>{std::move(name), member, std::move(codec), std::optional<F>(std::move(dflt)),
+                     std::move(equalsDefault)};
 }
 
 namespace detail {
@@ -83,7 +88,7 @@ FieldOps<R> fieldOps(Field<R, F> f) {
   if (f.defaultValue) {
     F dflt = *f.defaultValue;
     ops.defaultValue = [dflt] { return Any(dflt); };
-    ops.equalsDefault = [member, dflt](const R& r) { return r.*member == dflt; };
+    ops.equalsDefault = [member, eq = f.equalsDefault](const R& r) { return eq(r.*member); };
   } else {
     ops.equalsDefault = [](const R&) { return false; };
   }

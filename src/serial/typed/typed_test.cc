@@ -150,6 +150,58 @@ TEST(Records, Failures) {
   for (const auto& c : cases) EXPECT_EQ(failure(c.json, pointCodec().reader), c.expected) << c.json;
 }
 
+// A record of N fields f0 .. fN-1, each an integer of its own base, so that
+// records wider than one 64-bit word of seen fields can be declared.
+template <std::size_t I>
+struct Slot {
+  std::int32_t v = 0;
+};
+template <class Is>
+struct Wide;
+template <std::size_t... Is>
+struct Wide<std::index_sequence<Is...>> : Slot<Is>... {};
+
+template <std::size_t N, std::size_t... Is>
+ReadWriter<Wide<std::make_index_sequence<N>>> wideCodec(std::index_sequence<Is...>) {
+  using R = Wide<std::make_index_sequence<N>>;
+  return record<R>(field("f" + std::to_string(Is),
+                         static_cast<std::int32_t R::*>(&Slot<Is>::v), intCodec())...);
+}
+
+// Reads all N fields given in reverse order, and names every missing one.
+template <std::size_t N>
+void checkWideRecord() {
+  SCOPED_TRACE(N);
+  const auto rw = wideCodec<N>(std::make_index_sequence<N>{});
+  const auto entry = [](std::size_t i, std::int64_t v) {
+    return "\"f" + std::to_string(i) + "\":" + std::to_string(v);
+  };
+  std::string inOrder;
+  std::string reversed;
+  std::string someMissing;
+  for (std::size_t i = 0; i < N; ++i) {
+    inOrder += (i ? "," : "") + entry(i, i);
+    reversed += (i ? "," : "") + entry(N - 1 - i, N - 1 - i);
+    if (i != 0 && i != 63 && i != N - 1) {
+      someMissing += (someMissing.empty() ? "" : ",") + entry(i, i);
+    }
+  }
+  // A repeated key keeps its first value.
+  EXPECT_EQ(write(read("{" + reversed + "," + entry(N - 1, -1) + "}", rw.reader), rw.writer),
+            "{" + inOrder + "}");
+  const std::string json = "{" + someMissing + "}";
+  const std::string missing = N == 64 ? "f0, f63" : "f0, f63, f" + std::to_string(N - 1);
+  EXPECT_EQ(failure(json, rw.reader),
+            "$ quarlo.core.AbortException: missing keys in dictionary: " + missing +
+                " at index " + std::to_string(json.size() - 1));
+}
+
+TEST(Records, WiderThanOneWordOfSeenFields) {
+  checkWideRecord<64>();
+  checkWideRecord<65>();
+  checkWideRecord<130>();
+}
+
 struct Circle {
   std::int32_t r = 0;
   friend bool operator==(const Circle&, const Circle&) = default;

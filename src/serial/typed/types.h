@@ -146,15 +146,19 @@ ReadWriter<T> join(Reader<T> reader, Writer<T> writer) {
 
 namespace detail {
 
-// A reader that refuses JSON null with "expected ... got null" and forwards
-// everything else: the element and field readers of values that may not be
-// absent, so that the refusal names the value's own position and path.
+// A reader that refuses a JSON null that its inner reader reads as no value
+// with "expected ... got null", and forwards everything else: the element and
+// field readers of values that may not be absent, so that the refusal names
+// the value's own position and path. Readers that make a value of null (the
+// unit reader, the JSON tree reader) keep it.
 class RefuseNull final : public core::Delegate<Any, Any> {
  public:
   explicit RefuseNull(std::shared_ptr<AnyVisitor> inner)
       : core::Delegate<Any, Any>(*inner), inner_(std::move(inner)) {}
-  Any visitNull(std::int32_t) override {
-    throw core::Abort(expectedMsgOf(*inner_) + " got null");
+  Any visitNull(std::int32_t index) override {
+    Any value = inner_->visitNull(index);
+    if (value.empty()) throw core::Abort(expectedMsgOf(*inner_) + " got null");
+    return value;
   }
 
  private:
