@@ -176,9 +176,11 @@ struct ChildPlan {
   childFail(plan, denied && (err == ENOENT || err == ENOTDIR) ? EACCES : err);
 }
 
-// The paths to try for `program`: itself when it holds a "/", else each
-// directory of the parent's PATH (an empty entry is the child's directory).
+// The paths to try for `program`: none for an empty name (which names no
+// file), itself when it holds a "/", else each directory of the parent's PATH
+// (an empty entry is the child's directory).
 std::vector<std::string> candidatesFor(const std::string& program) {
+  if (program.empty()) return {};
   if (program.find('/') != std::string::npos) return {program};
   const char* path = std::getenv("PATH");
   const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";

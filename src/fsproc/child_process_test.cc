@@ -154,6 +154,9 @@ TEST(StartProcess, FailuresToStartNameProgramAndDirectory) {
       {"/bin/sh", dir.file("file"),
        "Cannot run program \"/bin/sh\" (in directory \"" + dir.file("file") +
            "\"): error=20, Not a directory"},
+      // No directory of the search path is taken for an empty name.
+      {"", "/tmp",
+       "Cannot run program \"\" (in directory \"/tmp\"): error=2, No such file or directory"},
   };
   for (const Case& c : cases) {
     ProcessDescription d;

@@ -2,21 +2,13 @@
 
 #include <string>
 
-#include "base/error.h"
 #include "fsproc/path.h"
+#include "testsupport/test_support.h"
 
 namespace fylo {
 namespace {
 
-template <typename F>
-std::string errorOf(F&& f) {
-  try {
-    f();
-  } catch (const vantle::base::Error& e) {
-    return e.toString();
-  }
-  return "no error";
-}
+using vantle::testing::errorOf;
 
 // The path a URI text names, or "error " and the error's text form.
 std::string fromUri(const std::string& text) {

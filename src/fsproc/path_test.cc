@@ -7,20 +7,12 @@
 
 #include "base/error.h"
 #include "fsproc/path_error.h"
+#include "testsupport/test_support.h"
 
 namespace fylo {
 namespace {
 
-// The text form of the error `f` raises, or "no error".
-template <typename F>
-std::string errorOf(F&& f) {
-  try {
-    f();
-  } catch (const vantle::base::Error& e) {
-    return e.toString();
-  }
-  return "no error";
-}
+using vantle::testing::errorOf;
 
 const std::string kHint =
     "If you are dealing with dynamic path-strings coming from external sources, use the "

@@ -3,15 +3,17 @@
 // whose pipe a stray descendant of the child still holds open.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include "fsproc/stream.h"
 
 namespace fylo {
 
 /// A one-way switch shared by pipe streams: once `cancel` is called, their
-/// reads end the stream as soon as no more bytes are ready, and their writes
-/// fail. Thread-safe.
+/// reads deliver at most the bytes that were already in the pipe and then
+/// end the stream, and their writes fail. Thread-safe.
 class StreamCancel {
  public:
   /// Throws `IOException` when the wake-up descriptor cannot be made.
@@ -27,11 +29,13 @@ class StreamCancel {
 
  private:
   int fd_;
+  std::atomic<bool> cancelled_{false};
 };
 
 /// Reads the parent's end of a pipe (owned, made non-blocking). A read waits
 /// for bytes, the end of the stream or the cancel; after a cancel it still
-/// returns the bytes already in the pipe, then reports the end of the stream.
+/// returns the bytes that were in the pipe when it first saw the cancel, then
+/// reports the end of the stream, however fast a writer goes on filling it.
 class PipeInputStream final : public strevo::InputStream {
  public:
   PipeInputStream(int fd, std::shared_ptr<StreamCancel> cancel);
@@ -47,6 +51,7 @@ class PipeInputStream final : public strevo::InputStream {
  private:
   int fd_;
   std::shared_ptr<StreamCancel> cancel_;
+  std::optional<std::size_t> drainLeft_;  // set once the cancel is seen
 };
 
 /// Writes the parent's end of a pipe (owned, made non-blocking). A write

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -50,16 +51,14 @@ StreamCancel::StreamCancel() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 StreamCancel::~StreamCancel() { ::close(fd_); }
 
 void StreamCancel::cancel() noexcept {
+  cancelled_.store(true);
   const std::uint64_t one = 1;
   // The counter only grows; a full counter is still readable, which is all
   // that the waiters look at.
   [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
 }
 
-bool StreamCancel::cancelled() const noexcept {
-  pollfd p{fd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
-}
+bool StreamCancel::cancelled() const noexcept { return cancelled_.load(); }
 
 PipeInputStream::PipeInputStream(int fd, std::shared_ptr<StreamCancel> cancel)
     : fd_(fd), cancel_(std::move(cancel)) {
@@ -78,9 +77,19 @@ std::size_t PipeInputStream::available() {
 
 std::size_t PipeInputStream::read(std::uint8_t* buffer, std::size_t size) {
   if (fd_ < 0) throw vantle::base::IOException("Stream closed");
+  if (cancel_->cancelled()) {
+    // Only what the pipe held when the cancel was first seen: a writer that
+    // keeps it full must not keep the reader going.
+    if (!drainLeft_) drainLeft_ = available();
+    if (*drainLeft_ == 0) return 0;
+    size = std::min(size, *drainLeft_);
+  }
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
+    if (n >= 0) {
+      if (drainLeft_) *drainLeft_ -= static_cast<std::size_t>(n);
+      return static_cast<std::size_t>(n);
+    }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) ioFailure("read failed", errno);
     if (!waitReady(fd_, POLLIN, *cancel_)) return 0;

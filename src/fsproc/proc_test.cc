@@ -338,6 +338,45 @@ TEST(ProcSpawn, InheritTakesTheScopedTargetAndInheritRawDoesNot) {
   EXPECT_EQ(seen, "scoped");
 }
 
+TEST(ProcSpawn, RedirectMembersAndFiles) {
+  using Kind = PlatformRedirect::Kind;
+  const Path file("/tmp/f");
+  const struct {
+    PlatformRedirect got;
+    PlatformRedirect expected;
+  } cases[] = {
+      {ProcessInput(Pipe{}).redirectFrom(), {Kind::Pipe, ""}},
+      {ProcessInput(Inherit{}).redirectFrom(), {Kind::Inherit, ""}},
+      {ProcessInput(InheritRaw{}).redirectFrom(), {Kind::Inherit, ""}},
+      {ProcessInput(PathRedirect{file}).redirectFrom(), {Kind::ReadFile, "/tmp/f"}},
+      {ProcessInput(ProcessInput::SourceInput{Source("x")}).redirectFrom(), {Kind::Pipe, ""}},
+      {ProcessOutput(Pipe{}).redirectTo(), {Kind::Pipe, ""}},
+      {ProcessOutput(Inherit{}).redirectTo(), {Kind::Inherit, ""}},
+      {ProcessOutput(InheritRaw{}).redirectTo(), {Kind::Inherit, ""}},
+      {ProcessOutput(file).redirectTo(), {Kind::WriteFile, "/tmp/f"}},
+      {ProcessOutput(ProcessOutput::ReadBytes([](const std::uint8_t*, std::int32_t) {
+       })).redirectTo(),
+       {Kind::Pipe, ""}},
+      {ProcessOutput(ProcessOutput::Readlines([](const std::string&) {})).redirectTo(),
+       {Kind::Pipe, ""}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+  }
+
+  // Input read from a file, output written over a file's old content.
+  vantle::testing::ScopedTempDir dir;
+  vantle::testing::writeFile(dir.file("in"), "fed from a file");
+  vantle::testing::writeFile(dir.file("out"), "old content, longer than the new");
+  CallOptions o = callIn("cat");
+  o.stdin = PathRedirect{Path(dir.file("in"))};
+  o.stdout = Path(dir.file("out"));
+  const CommandResult r = role().call(o);
+  EXPECT_EQ(r.exitCode(), 0);
+  EXPECT_TRUE(r.chunks().empty());
+  EXPECT_EQ(vantle::testing::readFile(dir.file("out")), "fed from a file");
+}
+
 TEST(ProcSpawn, EnvironmentFromPropagationScopedBaseAndChanges) {
   vantle::testing::ScopedEnv parent("VANTLE_PARENT_VAR", "parent");
   vantle::testing::ScopedEnv removed("VANTLE_REMOVED_VAR", "removed");

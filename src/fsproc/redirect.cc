@@ -103,6 +103,39 @@ PumpTask readlinesTask(std::shared_ptr<const ProcessOutput::LineFunction> f, Sou
   };
 }
 
+// The platform redirect of a member of either side: the parent's stream for
+// the inherited ones, `fileKind` for a file, and a pipe for `Pipe` and the
+// members whose pump task feeds or drains the stream (each side's variant
+// picks the overloads of its own members).
+template <typename Value>
+PlatformRedirect platformRedirect(const Value& value, PlatformRedirect::Kind fileKind) {
+  using Kind = PlatformRedirect::Kind;
+  return std::visit(Overloaded{
+                        [](const Inherit&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [](const InheritRaw&) {
+                          return PlatformRedirect{Kind::Inherit, {}};
+                        },
+                        [fileKind](const PathRedirect& r) {
+                          return PlatformRedirect{fileKind, r.p.toString()};
+                        },
+                        [](const Pipe&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const ProcessInput::SourceInput&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const ProcessOutput::ReadBytes&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                        [](const ProcessOutput::Readlines&) {
+                          return PlatformRedirect{Kind::Pipe, {}};
+                        },
+                    },
+                    value);
+}
+
 }  // namespace
 
 const vantle::base::ScopedSetting<ProcessInput>& Inherit::in() {
@@ -127,25 +160,7 @@ std::optional<PumpTask> ProcessInput::processInput(SinkProvider stdin) const {
 }
 
 PlatformRedirect ProcessInput::redirectFrom() const {
-  using Kind = PlatformRedirect::Kind;
-  return std::visit(Overloaded{
-                        [](const Pipe&) {
-                          return PlatformRedirect{Kind::Pipe, {}};
-                        },
-                        [](const Inherit&) {
-                          return PlatformRedirect{Kind::Inherit, {}};
-                        },
-                        [](const InheritRaw&) {
-                          return PlatformRedirect{Kind::Inherit, {}};
-                        },
-                        [](const PathRedirect& r) {
-                          return PlatformRedirect{Kind::ReadFile, r.p.toString()};
-                        },
-                        [](const SourceInput&) {
-                          return PlatformRedirect{Kind::Pipe, {}};
-                        },
-                    },
-                    value_);
+  return platformRedirect(value_, PlatformRedirect::Kind::ReadFile);
 }
 
 std::optional<PumpTask> ProcessOutput::processOutput(SourceProvider out) const {
@@ -155,28 +170,7 @@ std::optional<PumpTask> ProcessOutput::processOutput(SourceProvider out) const {
 }
 
 PlatformRedirect ProcessOutput::redirectTo() const {
-  using Kind = PlatformRedirect::Kind;
-  return std::visit(Overloaded{
-                        [](const Pipe&) {
-                          return PlatformRedirect{Kind::Pipe, {}};
-                        },
-                        [](const Inherit&) {
-                          return PlatformRedirect{Kind::Inherit, {}};
-                        },
-                        [](const InheritRaw&) {
-                          return PlatformRedirect{Kind::Inherit, {}};
-                        },
-                        [](const PathRedirect& r) {
-                          return PlatformRedirect{Kind::WriteFile, r.p.toString()};
-                        },
-                        [](const ReadBytes&) {
-                          return PlatformRedirect{Kind::Pipe, {}};
-                        },
-                        [](const Readlines&) {
-                          return PlatformRedirect{Kind::Pipe, {}};
-                        },
-                    },
-                    value_);
+  return platformRedirect(value_, PlatformRedirect::Kind::WriteFile);
 }
 
 }  // namespace fylo

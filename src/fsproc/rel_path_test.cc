@@ -4,21 +4,13 @@
 
 #include <algorithm>
 
-#include "base/error.h"
 #include "fsproc/path.h"
+#include "testsupport/test_support.h"
 
 namespace fylo {
 namespace {
 
-template <typename F>
-std::string errorOf(F&& f) {
-  try {
-    f();
-  } catch (const vantle::base::Error& e) {
-    return e.toString();
-  }
-  return "no error";
-}
+using vantle::testing::errorOf;
 
 using Segments = std::vector<std::string>;
 

@@ -1,9 +1,12 @@
 // Helpers shared by the test binaries: temporary directories, scoped
-// environment variables and capture of a file descriptor's output.
+// environment variables, capture of a file descriptor's output and the text
+// of a raised error.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "base/error.h"
 
 namespace vantle::testing {
 
@@ -56,6 +59,18 @@ class CaptureFd {
   int saved_ = -1;
   int file_ = -1;
 };
+
+/// The text form ("Type: message") of the `vantle::base::Error` that `f`
+/// raises, or "no error" when it returns.
+template <typename F>
+std::string errorOf(F&& f) {
+  try {
+    f();
+  } catch (const vantle::base::Error& e) {
+    return e.toString();
+  }
+  return "no error";
+}
 
 /// Writes `content` to `path`, replacing it; aborts the test on failure.
 void writeFile(const std::string& path, const std::string& content);
