@@ -2,11 +2,13 @@
 // back, with the exact failure texts and JSON paths.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
 #include <vector>
 
+#include "serial/core/recording_visitor.h"
 #include "serial/core/trace_visitor.h"
 #include "serial/typed/api.h"
 #include "serial/typed/container_readers.h"
@@ -245,6 +247,19 @@ TEST(Families, TagFirstLaterAndBare) {
   EXPECT_EQ(write(Shape(Square{2}), shapeCodec().writer), R"({"$type":"Square","side":2})");
 }
 
+TEST(Families, AnnounceTheEntriesTheyWrite) {
+  // The count given to visitObject is the number of entries that follow:
+  // the tag entry too, defaulted fields equal to their default not.
+  core::testing::RecordingVisitor tagged;
+  shapeCodec().writer.write(tagged, Shape(Square{2}));
+  EXPECT_EQ(tagged.joined(),
+            "obj(2)@-1 key@-1 str($type)@-1 keyValue str(Square)@-1 value@-1 "
+            "key@-1 str(side)@-1 keyValue i32(2)@-1 value@-1 end@-1");
+  core::testing::RecordingVisitor plain;
+  pointCodec().writer.write(plain, Point{1, 7, std::nullopt});
+  EXPECT_EQ(plain.joined(), "obj(1)@-1 key@-1 str(x)@-1 keyValue i32(1)@-1 value@-1 end@-1");
+}
+
 TEST(Families, Failures) {
   const struct {
     const char* json;
@@ -266,11 +281,45 @@ TEST(Families, Failures) {
   for (const auto& c : cases) EXPECT_EQ(failure(c.json, shapeCodec().reader), c.expected) << c.json;
 }
 
+TEST(Families, RefuseMembersThatCannotBeTagged) {
+  const auto failure = [](const std::function<void()>& build) {
+    try {
+      build();
+    } catch (const vantle::base::AssertionError& e) {
+      return e.toString();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure([] { family<std::variant<Round>>(familyMember<Round>(roundCodec())); }),
+            "no failure");
+  EXPECT_EQ(failure([] {
+              family<std::variant<Square, Circle>>(
+                  member<Square>("Square", "Square",
+                                 record<Square>(field("side", &Square::side, intCodec()))),
+                  member<Circle>("Circle", "Circle", intCodec().bimap<Circle>(
+                                                         [](const Circle& c) { return c.r; },
+                                                         [](std::int32_t r) { return Circle{r}; })));
+            }),
+            "java.lang.AssertionError: assertion failed: Can only merge Writers of case classes, "
+            "not member 1");
+  EXPECT_EQ(failure([] {
+              family<std::variant<std::int32_t>>(familyMember<std::int32_t>(intCodec()));
+            }),
+            "java.lang.AssertionError: assertion failed: Can only merge Readers of case classes, "
+            "not member 0");
+}
+
 TEST(JsValue, ReadsAnyJsonKeepingKeyOrder) {
   EXPECT_EQ(write(read(R"({"b":1,"a":[true,null,"x"]})", JsValueR()), JsValueW()),
             R"({"b":1,"a":[true,null,"x"]})");
   EXPECT_EQ(write(read(R"({"b":1,"a":2})", JsValueR()), JsValueW(), -1, false, true),
             R"({"a":2,"b":1})");
+}
+
+TEST(MsgValue, ReadsAnyJsonIntoAMessagePackTree) {
+  const quarmsg::Msg tree = read(R"({"b":[true,null,"x"],"a":{}})", MsgValueR());
+  EXPECT_EQ(write(tree, MsgValueW()), R"({"b":[true,null,"x"],"a":{}})");
+  EXPECT_EQ(write(read("1.5", MsgValueR()), MsgValueW()), "1.5");
 }
 
 }  // namespace
