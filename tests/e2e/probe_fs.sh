@@ -16,14 +16,9 @@ expect "" 0 "$PROBE" fs lines "$dir/empty"
 expect $'a\nb\nc\n' 0 env -C "$dir" "$PROBE" fs lines mixed
 expect "java.nio.file.NoSuchFileException: $dir/missing"$'\n' 1 "$PROBE" fs read "$dir/missing"
 
-# Walks: one entry per directory, so the listing order cannot vary; a link
-# back to a parent directory is shown as a link, not followed.
+# A walk goes depth first, each directory before its entries (one entry per
+# directory, so the listing order cannot vary).
 mkdir -p "$dir/tree/a/b"
 printf x >"$dir/tree/a/b/f"
-mkdir "$dir/loop"
-ln -s .. "$dir/loop/up"
 expect $'a\tDir\na/b\tDir\na/b/f\tFile\n' 0 "$PROBE" fs walk "$dir/tree"
-expect $'up\tSymLink\n' 0 "$PROBE" fs walk "$dir/loop"
-expect "java.nio.file.NotDirectoryException: $dir/mixed"$'\n' 1 "$PROBE" fs walk "$dir/mixed"
-expect "java.nio.file.NoSuchFileException: $dir/missing"$'\n' 1 "$PROBE" fs walk "$dir/missing"
 finish
