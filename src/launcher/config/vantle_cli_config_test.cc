@@ -140,8 +140,7 @@ TEST(VantleCliConfig, NoDaemonEnabledCountsEachFlagOnce) {
       {{"--no-daemon", "--interactive", "--no-server"}, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse(c.words).get().noDaemonEnabled(), c.count)
-        << ::testing::PrintToString(c.words);
+    EXPECT_EQ(parse(c.words).get().noDaemonEnabled(), c.count) << ::testing::PrintToString(c.words);
   }
 }
 

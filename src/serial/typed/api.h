@@ -37,9 +37,9 @@ T read(const quarjson::Readable& source, const Reader<T>& reader, bool trace = t
 /// `read` of one JSON text.
 template <class T>
 T read(std::string_view json, const Reader<T>& reader, bool trace = true) {
-  return read(quarjson::Readable::fromTransformer(std::string(json),
-                                                  quarjson::StringParser::instance()),
-              reader, trace);
+  return read(
+      quarjson::Readable::fromTransformer(std::string(json), quarjson::StringParser::instance()),
+      reader, trace);
 }
 
 /// The JSON text of `value`: compact with indent -1, else indented by that

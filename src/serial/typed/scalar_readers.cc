@@ -9,9 +9,9 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "serial/core/float_parse.h"
 #include "serial/core/parse_utils.h"
 #include "serial/json/shortest_decimal.h"
-#include "serial/core/float_parse.h"
 
 namespace quarlo {
 

@@ -114,14 +114,12 @@ const ReadWriter<StdinResult>& quarloCodec(Tag<StdinResult>) {
   return rw;
 }
 const ReadWriter<Dims>& quarloCodec(Tag<Dims>) {
-  static const auto rw =
-      record<Dims>(field("width", &Dims::width), field("height", &Dims::height));
+  static const auto rw = record<Dims>(field("width", &Dims::width), field("height", &Dims::height));
   return rw;
 }
 const ReadWriter<Launch>& quarloCodec(Tag<Launch>) {
-  static const auto rw =
-      record<Launch>(field("config", &Launch::config, withDefault(std::nullopt)),
-                     field("cached", &Launch::cached));
+  static const auto rw = record<Launch>(field("config", &Launch::config, withDefault(std::nullopt)),
+                                        field("cached", &Launch::cached));
   return rw;
 }
 

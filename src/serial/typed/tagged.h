@@ -176,11 +176,10 @@ ReadWriter<V> family(std::index_sequence<Is...>, Ds... members) {
     for (auto& leaf : part.leaves) leaves.push_back(std::move(leaf));
     writers.push_back(std::move(part.write));
   }
-  return ReadWriter<V>{
-      Reader<V>(std::make_shared<TaggedReaderImpl>(std::move(leaves))),
-      makeWriter<V>([writers = std::move(writers)](AnyVisitor& out, const V& v) {
-        return writers[v.index()](out, v);
-      })};
+  return ReadWriter<V>{Reader<V>(std::make_shared<TaggedReaderImpl>(std::move(leaves))),
+                       makeWriter<V>([writers = std::move(writers)](AnyVisitor& out, const V& v) {
+                         return writers[v.index()](out, v);
+                       })};
 }
 
 }  // namespace detail

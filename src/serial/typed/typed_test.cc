@@ -53,8 +53,8 @@ TEST(Containers, ReadAndWrite) {
   EXPECT_EQ(read("null", opt), std::nullopt);
   EXPECT_EQ(write(std::optional<std::int32_t>(), OptionWriter(intCodec().writer)), "null");
 
-  const auto bytes = ByteArrayReader(Reader<std::int8_t>(intCodec().reader.map(
-      [](std::int32_t v) { return static_cast<std::int8_t>(v); })));
+  const auto bytes = ByteArrayReader(Reader<std::int8_t>(
+      intCodec().reader.map([](std::int32_t v) { return static_cast<std::int8_t>(v); })));
   EXPECT_EQ(read("[1,255]", bytes), (std::vector<std::uint8_t>{1, 255}));
   EXPECT_EQ(write(std::vector<std::uint8_t>{1, 255}, ByteArrayWriter()), "[1,-1]");
 
@@ -116,12 +116,12 @@ struct Point {
 };
 
 const ReadWriter<Point>& pointCodec() {
-  static const ReadWriter<Point> rw = record<Point>(
-      field("x", &Point::x, intCodec()), field("y", &Point::y, intCodec(), 7),
-      field("label", &Point::label,
-            ReadWriter<std::optional<std::string>>{OptionReader(textCodec().reader),
-                                                   OptionWriter(textCodec().writer)},
-            std::nullopt));
+  static const ReadWriter<Point> rw =
+      record<Point>(field("x", &Point::x, intCodec()), field("y", &Point::y, intCodec(), 7),
+                    field("label", &Point::label,
+                          ReadWriter<std::optional<std::string>>{OptionReader(textCodec().reader),
+                                                                 OptionWriter(textCodec().writer)},
+                          std::nullopt));
   return rw;
 }
 
@@ -166,8 +166,8 @@ struct Wide<std::index_sequence<Is...>> : Slot<Is>... {};
 template <std::size_t N, std::size_t... Is>
 ReadWriter<Wide<std::make_index_sequence<N>>> wideCodec(std::index_sequence<Is...>) {
   using R = Wide<std::make_index_sequence<N>>;
-  return record<R>(field("f" + std::to_string(Is),
-                         static_cast<std::int32_t R::*>(&Slot<Is>::v), intCodec())...);
+  return record<R>(
+      field("f" + std::to_string(Is), static_cast<std::int32_t R::*>(&Slot<Is>::v), intCodec())...);
 }
 
 // Reads all N fields given in reverse order, and names every missing one.
@@ -193,9 +193,8 @@ void checkWideRecord() {
             "{" + inOrder + "}");
   const std::string json = "{" + someMissing + "}";
   const std::string missing = N == 64 ? "f0, f63" : "f0, f63, f" + std::to_string(N - 1);
-  EXPECT_EQ(failure(json, rw.reader),
-            "$ quarlo.core.AbortException: missing keys in dictionary: " + missing +
-                " at index " + std::to_string(json.size() - 1));
+  EXPECT_EQ(failure(json, rw.reader), "$ quarlo.core.AbortException: missing keys in dictionary: " +
+                                          missing + " at index " + std::to_string(json.size() - 1));
 }
 
 TEST(Records, WiderThanOneWordOfSeenFields) {
@@ -219,17 +218,18 @@ using Round = std::variant<Circle, Empty>;
 using Shape = std::variant<Round, Square>;
 
 const ReadWriter<Round>& roundCodec() {
-  static const ReadWriter<Round> rw = family<Round>(
-      member<Circle>("geo.Shape.Circle", "Circle", record<Circle>(field("r", &Circle::r, intCodec()))),
-      singletonMember<Empty>("geo.Shape.Empty", "Empty"));
+  static const ReadWriter<Round> rw =
+      family<Round>(member<Circle>("geo.Shape.Circle", "Circle",
+                                   record<Circle>(field("r", &Circle::r, intCodec()))),
+                    singletonMember<Empty>("geo.Shape.Empty", "Empty"));
   return rw;
 }
 
 const ReadWriter<Shape>& shapeCodec() {
-  static const ReadWriter<Shape> rw = family<Shape>(
-      familyMember<Round>(roundCodec()),
-      member<Square>("geo.Square", "Square",
-                     record<Square>(field("side", &Square::side, intCodec()))));
+  static const ReadWriter<Shape> rw =
+      family<Shape>(familyMember<Round>(roundCodec()),
+                    member<Square>("geo.Square", "Square",
+                                   record<Square>(field("side", &Square::side, intCodec()))));
   return rw;
 }
 
@@ -267,12 +267,14 @@ TEST(Families, Failures) {
   } cases[] = {
       {"[]", "$ quarlo.core.AbortException: expected dictionary at index 0"},
       {"1", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
-      {R"("circle")", "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
+      {R"("circle")",
+       "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
       {R"({"$type":"Nope"})",
        "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 9"},
       {R"({"r":1,"$type":"Nope"})",
        "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 15"},
-      {"{}", R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
+      {"{}",
+       R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
       {R"({"r":1})",
        R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 6)"},
       {R"({"$type":"Circle","r":"x"})",
@@ -292,21 +294,21 @@ TEST(Families, RefuseMembersThatCannotBeTagged) {
   };
   EXPECT_EQ(failure([] { family<std::variant<Round>>(familyMember<Round>(roundCodec())); }),
             "no failure");
-  EXPECT_EQ(failure([] {
-              family<std::variant<Square, Circle>>(
-                  member<Square>("Square", "Square",
-                                 record<Square>(field("side", &Square::side, intCodec()))),
-                  member<Circle>("Circle", "Circle", intCodec().bimap<Circle>(
-                                                         [](const Circle& c) { return c.r; },
-                                                         [](std::int32_t r) { return Circle{r}; })));
-            }),
-            "java.lang.AssertionError: assertion failed: Can only merge Writers of case classes, "
-            "not member 1");
-  EXPECT_EQ(failure([] {
-              family<std::variant<std::int32_t>>(familyMember<std::int32_t>(intCodec()));
-            }),
-            "java.lang.AssertionError: assertion failed: Can only merge Readers of case classes, "
-            "not member 0");
+  EXPECT_EQ(
+      failure([] {
+        family<std::variant<Square, Circle>>(
+            member<Square>("Square", "Square",
+                           record<Square>(field("side", &Square::side, intCodec()))),
+            member<Circle>("Circle", "Circle",
+                           intCodec().bimap<Circle>([](const Circle& c) { return c.r; },
+                                                    [](std::int32_t r) { return Circle{r}; })));
+      }),
+      "java.lang.AssertionError: assertion failed: Can only merge Writers of case classes, "
+      "not member 1");
+  EXPECT_EQ(
+      failure([] { family<std::variant<std::int32_t>>(familyMember<std::int32_t>(intCodec())); }),
+      "java.lang.AssertionError: assertion failed: Can only merge Readers of case classes, "
+      "not member 0");
 }
 
 TEST(JsValue, ReadsAnyJsonKeepingKeyOrder) {
