@@ -37,7 +37,8 @@ BENCHMARK(BM_TransferMemory)->Range(16, 1 << 24);
 
 void BM_StringWritable(benchmark::State& state) {
   std::string text;
-  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "ascii \xC3\xA9 \xF0\x9F\x98\x80 ";
+  while (text.size() < static_cast<std::size_t>(state.range(0)))
+    text += "ascii \xC3\xA9 \xF0\x9F\x98\x80 ";
   const strevo::Writable::StringWritable writable(text);
   NullOutput out;
   for (auto _ : state) writable.writeBytesTo(out);
@@ -47,7 +48,8 @@ BENCHMARK(BM_StringWritable)->Range(64, 1 << 22);
 
 void BM_ReadLines(benchmark::State& state) {
   std::string data;
-  while (data.size() < static_cast<std::size_t>(state.range(0))) data += "a line of text \xC3\xA9\r\n";
+  while (data.size() < static_cast<std::size_t>(state.range(0)))
+    data += "a line of text \xC3\xA9\r\n";
   for (auto _ : state) {
     strevo::MemoryInputStream in(data);
     fylo::LineReader reader(in);

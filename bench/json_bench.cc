@@ -3,10 +3,10 @@
 // (b) one large document of mixed content. Throughput counts input bytes.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 #include <string>
@@ -37,7 +37,8 @@ std::string mixedDocument() {
     if (i) doc += ',';
     doc += "{\"id\":" + std::to_string(rng() % 1000000) + ",\"name\":\"entry " + std::to_string(i) +
            " caf\xc3\xa9 \\u00e9\\t\",\"score\":" + std::to_string((rng() % 100000) / 97.0) +
-           ",\"ok\":" + (rng() % 2 ? "true" : "false") + ",\"none\":null,\"tags\":[\"a\",\"bb\",\"ccc\"]," +
+           ",\"ok\":" + (rng() % 2 ? "true" : "false") +
+           ",\"none\":null,\"tags\":[\"a\",\"bb\",\"ccc\"]," +
            "\"nums\":[1,2.5,-3e5,4,5],\"nested\":{\"x\":" + std::to_string(i % 13) +
            ",\"y\":[[],{}]}}";
   }
@@ -74,7 +75,9 @@ std::string rapid(const std::string& text) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::string nlohmannRoundTrip(const std::string& text) { return nlohmann::json::parse(text).dump(); }
+std::string nlohmannRoundTrip(const std::string& text) {
+  return nlohmann::json::parse(text).dump();
+}
 
 template <std::string (*RoundTrip)(const std::string&)>
 void BM_Messages(benchmark::State& state) {
@@ -97,7 +100,10 @@ BENCHMARK(BM_Messages<rapid>)->Name("Messages/rapidjson")->Unit(benchmark::kMill
 BENCHMARK(BM_Messages<nlohmannRoundTrip>)->Name("Messages/nlohmann")->Unit(benchmark::kMillisecond);
 // Several rounds each, so the figures are those of a warm heap.
 BENCHMARK(BM_Document<ours>)->Name("Document/quarjson")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Document<rapid>)->Name("Document/rapidjson")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Document<rapid>)
+    ->Name("Document/rapidjson")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 BENCHMARK(BM_Document<nlohmannRoundTrip>)
     ->Name("Document/nlohmann")
     ->Unit(benchmark::kMillisecond)

@@ -56,9 +56,9 @@ std::string ArgSig::shortNameText() const {
 }
 
 bool operator==(const ArgSig& a, const ArgSig& b) noexcept {
-  return a.unMappedName() == b.unMappedName() && a.shortName == b.shortName &&
-         a.doc == b.doc && a.defaultFn == b.defaultFn && a.reader == b.reader &&
-         a.positional == b.positional && a.hidden == b.hidden;
+  return a.unMappedName() == b.unMappedName() && a.shortName == b.shortName && a.doc == b.doc &&
+         a.defaultFn == b.defaultFn && a.reader == b.reader && a.positional == b.positional &&
+         a.hidden == b.hidden;
 }
 
 std::size_t ArgSig::hash() const noexcept {
@@ -75,8 +75,8 @@ std::size_t ArgSig::hash() const noexcept {
 
 std::string ArgSig::toString() const {
   return "ArgSig(" + optionalText(defaultLongName) + "," + optionalText(argName) + "," +
-         (shortName ? "Some(" + shortNameText() + ")" : "None") + "," + optionalText(doc) +
-         "," + (defaultFn ? "Some(<function>)" : "None") + ",<reader>," +
+         (shortName ? "Some(" + shortNameText() + ")" : "None") + "," + optionalText(doc) + "," +
+         (defaultFn ? "Some(<function>)" : "None") + ",<reader>," +
          (positional ? "true" : "false") + "," + (hidden ? "true" : "false") + ")";
 }
 

@@ -17,8 +17,14 @@ TEST(ArgSig, CreateDerivesTheNames) {
       {"v", {.name = "verbose"}, "v", "-", "verbose", "verbose", "-", "verbose"},
       {"v", {.noDefaultName = true}, "", "-", "-", "-", "-", "-"},
       {"watch", {.shortName = 'w'}, "w", "watch", "-", "watch", "watch", "watch"},
-      {"showVersion", {.name = "version", .shortName = 'v'}, "v", "showVersion", "version",
-       "version", "-", "version"},
+      {"showVersion",
+       {.name = "version", .shortName = 'v'},
+       "v",
+       "showVersion",
+       "version",
+       "version",
+       "-",
+       "version"},
       {"noDaemon", {}, "", "noDaemon", "-", "no-daemon", "no-daemon", "noDaemon"},
       {"noDaemon", {.noDefaultName = true}, "", "-", "-", "-", "-", "-"},
   };
@@ -43,8 +49,8 @@ TEST(ArgSig, EqualityFollowsTheUnmappedNameAndIdentities) {
   const auto f2 = std::make_shared<const DefaultFn>([](const std::any&) { return std::any(1); });
   const ArgSig a = ArgSig::create("jobs", {.doc = "d"}, f1, IntRead::instance());
   // The same unmapped name, once as a field name and once as a custom name.
-  const ArgSig sameName = ArgSig::create("other", {.name = "jobs", .doc = "d"}, f1,
-                                         IntRead::instance());
+  const ArgSig sameName =
+      ArgSig::create("other", {.name = "jobs", .doc = "d"}, f1, IntRead::instance());
   EXPECT_EQ(a, sameName);
   EXPECT_EQ(std::hash<ArgSig>()(a), std::hash<ArgSig>()(sameName));
   EXPECT_FALSE(a == ArgSig::create("jobs", {.doc = "d"}, f2, IntRead::instance()));
@@ -69,9 +75,9 @@ TEST(MainData, DerivesItsListsAndName) {
   const MainData named("prog", "apply", {}, std::nullopt, nullptr);
   EXPECT_EQ(named.name(Util::kebabCaseNameMapper), "prog");
   EXPECT_EQ(named.mappedName(Util::kebabCaseNameMapper), std::nullopt);
-  EXPECT_EQ(MainData(std::nullopt, "runMain", {}, std::nullopt, nullptr)
-                .name(Util::kebabCaseNameMapper),
-            "run-main");
+  EXPECT_EQ(
+      MainData(std::nullopt, "runMain", {}, std::nullopt, nullptr).name(Util::kebabCaseNameMapper),
+      "run-main");
 
   // Equal by the five declared fields; the builder by identity (copies share it).
   const MainData copy = main;

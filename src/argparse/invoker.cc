@@ -17,8 +17,7 @@ namespace {
 using Read = Either<std::string, std::any>;
 
 // The three outcomes of a read: an error raised, a refusal, a value.
-ParamResult readOutcome(const ArgSig& arg, const Words& tokens,
-                        Either<ParamError, Read> outcome) {
+ParamResult readOutcome(const ArgSig& arg, const Words& tokens, Either<ParamError, Read> outcome) {
   if (outcome.isLeft()) return ParamResult::failure(outcome.leftValue());
   Read read = std::move(outcome).rightValue();
   if (read.isLeft()) {
@@ -33,7 +32,9 @@ ParamResult prioritizedDefault(const std::any& base, const ArgSig& arg) {
         if (!arg.defaultFn) throw vantle::base::NoSuchElementException("None.get");
         return (*arg.defaultFn)(base);
       },
-      [&](std::exception_ptr e) { return ParamError{ParamError::DefaultFailed{arg, e}}; });
+      [&](std::exception_ptr e) {
+        return ParamError{ParamError::DefaultFailed{arg, e}};
+      });
   if (value.isLeft()) return ParamResult::failure(value.leftValue());
   return ParamResult::success(std::move(value).rightValue());
 }
@@ -51,22 +52,22 @@ ParamResult makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgS
   }
   if (!given && !reader.allowEmpty()) return prioritizedDefault(base, arg);
   const Words tokens = given ? *given : Words{};
-  return readOutcome(arg, tokens,
-                     tryEither<Read, ParamError>(
-                         [&] { return reader.readAny(tokens); },
-                         [&](std::exception_ptr e) {
-                           return ParamError{ParamError::Exception{arg, tokens, e}};
-                         }));
+  return readOutcome(
+      arg, tokens,
+      tryEither<Read, ParamError>([&] { return reader.readAny(tokens); },
+                                  [&](std::exception_ptr e) {
+                                    return ParamError{ParamError::Exception{arg, tokens, e}};
+                                  }));
 }
 
 ParamResult makeReadVarargsCall(const ArgSig& arg, const Words& extras,
                                 const TokensReader::Leftover& reader) {
-  return readOutcome(arg, extras,
-                     tryEither<Read, ParamError>(
-                         [&] { return reader.readAny(extras); },
-                         [&](std::exception_ptr e) {
-                           return ParamError{ParamError::Exception{arg, extras, e}};
-                         }));
+  return readOutcome(
+      arg, extras,
+      tryEither<Read, ParamError>([&] { return reader.readAny(extras); },
+                                  [&](std::exception_ptr e) {
+                                    return ParamError{ParamError::Exception{arg, extras, e}};
+                                  }));
 }
 
 Result<std::any> invoke0(const std::any& base, const MainData& mainData, const GroupedMap& kvs,
@@ -105,8 +106,7 @@ Result<std::any> invoke0(const std::any& base, const MainData& mainData, const G
   return Result<std::any>::success(mainData.invokeRaw()(base, values));
 }
 
-Result<std::any> invoke(const std::any& base, const MainData& main,
-                        const TokenGrouping& grouping) {
+Result<std::any> invoke(const std::any& base, const MainData& main, const TokenGrouping& grouping) {
   try {
     return invoke0(base, main, grouping.grouped, grouping.remaining);
   } catch (...) {
@@ -120,7 +120,8 @@ Result<std::any> construct(const ParserForClass& parser, const Words& args, bool
                            bool allowRepeats, const NameMapper& nameMapper) {
   const MainData& main = parser.main();
   bool allowLeftover = false;
-  for (const ArgSig& sig : main.argSigs0()) allowLeftover = allowLeftover || sig.reader->isLeftover();
+  for (const ArgSig& sig : main.argSigs0())
+    allowLeftover = allowLeftover || sig.reader->isLeftover();
   Result<TokenGrouping> grouped = TokenGrouping::groupArgs(
       args, main.flattenedArgSigs(), allowPositional, allowRepeats, allowLeftover, nameMapper);
   return std::move(grouped).flatMap([&](TokenGrouping grouping) {

@@ -29,12 +29,14 @@ struct ParamResult {
   std::variant<Success, Failure> value;
 
   static ParamResult success(std::any v) {
-    return ParamResult{std::variant<Success, Failure>(std::in_place_index<0>, Success{std::move(v)})};
+    return ParamResult{
+        std::variant<Success, Failure>(std::in_place_index<0>, Success{std::move(v)})};
   }
   static ParamResult failure(ParamError e) {
     std::vector<ParamError> errors;
     errors.push_back(std::move(e));
-    return ParamResult{std::variant<Success, Failure>(std::in_place_index<1>, Failure{std::move(errors)})};
+    return ParamResult{
+        std::variant<Success, Failure>(std::in_place_index<1>, Failure{std::move(errors)})};
   }
 
   bool isSuccess() const noexcept { return value.index() == 0; }

@@ -57,7 +57,8 @@ TEST(Invoker, ReadsEveryFieldWithDefaultsAndEmptyReads) {
       ArgSig::create("verbose", {}, kThrowingDefault, FlagRead::instance()),
       ArgSig::create("jobs", {}, kThrowingDefault, optionRead(IntRead::instance())),
       ArgSig::create("watch", {}, defaultOf(true, &boolDefaults), BooleanRead::instance()),
-      ArgSig::create("define", {}, nullptr, mapRead(StringRead::instance(), StringRead::instance())),
+      ArgSig::create("define", {}, nullptr,
+                     mapRead(StringRead::instance(), StringRead::instance())),
       ArgSig::create("task", {}, nullptr, leftoverRead(StringRead::instance())),
   };
   const struct {
@@ -72,7 +73,12 @@ TEST(Invoker, ReadsEveryFieldWithDefaultsAndEmptyReads) {
       {{}, false, std::nullopt, true, 0, {}, 1},
       {{"--verbose", "--jobs", "3", "--watch", "false", "-x"}, true, 3, false, 0, {"-x"}, 0},
       {{"--define", "a=1", "--define", "b=2", "compile", "--verbose"},
-       false, std::nullopt, true, 2, {"compile", "--verbose"}, 1},
+       false,
+       std::nullopt,
+       true,
+       2,
+       {"compile", "--verbose"},
+       1},
   };
   for (const auto& c : cases) {
     boolDefaults = 0;
@@ -98,8 +104,7 @@ TEST(Invoker, CollectsEveryFieldErrorInOrder) {
       ArgSig::create("home", {}, kThrowingDefault, StringRead::instance()),
       ArgSig::create("level", {}, nullptr, optionRead(IntRead::instance())),
   };
-  Result<std::any> r =
-      f.run({"--watch", "yes", "--watch", "nope", "--count", "7", "--level", "x"});
+  Result<std::any> r = f.run({"--watch", "yes", "--watch", "nope", "--count", "7", "--level", "x"});
   ASSERT_FALSE(r.isSuccess());
   const auto& errors = std::get<Failure::InvalidArguments>(r.failure().value).values;
   ASSERT_EQ(errors.size(), 4u);
@@ -140,13 +145,13 @@ TEST(Invoker, BuilderAndGroupingFailures) {
 TEST(Invoker, TryEither) {
   const auto onError = [](std::exception_ptr e) { return vantle::base::errorText(e); };
   EXPECT_EQ((Invoker::tryEither<int, std::string>([] { return 5; }, onError).rightValue()), 5);
-  EXPECT_EQ((Invoker::tryEither<int, std::string>(
-                 []() -> int { throw IllegalStateException("x"); }, onError)
+  EXPECT_EQ((Invoker::tryEither<int, std::string>([]() -> int { throw IllegalStateException("x"); },
+                                                  onError)
                  .leftValue()),
             "java.lang.IllegalStateException: x");
-  EXPECT_THROW((Invoker::tryEither<int, std::string>([]() -> int { throw std::bad_alloc(); },
-                                                     onError)),
-               std::bad_alloc);
+  EXPECT_THROW(
+      (Invoker::tryEither<int, std::string>([]() -> int { throw std::bad_alloc(); }, onError)),
+      std::bad_alloc);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ class Record {
   }
 
   /// The record built by assigning every field of a default-constructed R.
-  explicit Record(std::vector<Field> fields, MainDecl decl = {}, B base = {})
-    requires std::is_default_constructible_v<R>
+  explicit Record(std::vector<Field> fields, MainDecl decl = {},
+                  B base = {}) requires std::is_default_constructible_v<R>
       : Record(fields, assigningBuilder(fields), std::move(decl), std::move(base)) {}
 
   /// The record built by `builder`.

@@ -88,9 +88,11 @@ TEST(Record, DefaultsWhenNothingIsGiven) {
 }
 
 TEST(Record, EveryReaderKind) {
-  const Opts o = parseOk({"-v", "--jobs", "4", "-j8", "-Dx=y", "--define", "a=b", "--import",
-                          "p", "--import=q", "--color", "TRUE", "-L", "-1", "--level", "3",
-                          "--name", "n", "--watch=false", "--secret", "compile", "--verbose"});
+  const Opts o = parseOk(
+      {"-v",       "--jobs", "4",          "-j8",     "-Dx=y",         "--define", "a=b",
+       "--import", "p",      "--import=q", "--color", "TRUE",          "-L",       "-1",
+       "--level",  "3",      "--name",     "n",       "--watch=false", "--secret", "compile",
+       "--verbose"});
   EXPECT_TRUE(o.verbose.value);
   EXPECT_TRUE(o.secret.value);
   EXPECT_FALSE(o.watch);
@@ -176,12 +178,12 @@ struct Named {
 
 TEST(Record, CustomBuilder) {
   using N = Record<Named>;
-  const N named(
-      {N::field("name", &Named::name, {}, StringRead::instance()),
-       N::field("flag", &Named::flag, {}, FlagRead::instance())},
-      [](const NoBase&, std::vector<std::any>& values) {
-        return Named(std::any_cast<std::string&>(values[0]), std::any_cast<Flag&>(values[1]));
-      });
+  const N named({N::field("name", &Named::name, {}, StringRead::instance()),
+                 N::field("flag", &Named::flag, {}, FlagRead::instance())},
+                [](const NoBase&, std::vector<std::any>& values) {
+                  return Named(std::any_cast<std::string&>(values[0]),
+                               std::any_cast<Flag&>(values[1]));
+                });
   const Either<std::string, Named> r = named.constructEither({"--name", "x", "--flag"}, {});
   ASSERT_TRUE(r.isRight());
   EXPECT_EQ(r.rightValue().name, "x");
@@ -211,13 +213,15 @@ TEST(Record, UnknownWordsWithoutLeftover) {
     bool printHelpOnError;
     std::string text;
   } cases[] = {
-      {{"--name", "x", "--nope", "y"}, true,
+      {{"--name", "x", "--nope", "y"},
+       true,
        "Unknown arguments: \"--nope\" \"y\"\n"
        "Expected Signature: apply\n"
        "  --flag\n"
        "  --name <str>\n"
        "\n"},
-      {{"--flag", "--flag=1"}, false,
+      {{"--flag", "--flag=1"},
+       false,
        "Missing argument: --name <str>\n"
        "Unknown argument: \"--flag=1\"\n"
        "\n"},

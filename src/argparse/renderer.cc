@@ -11,11 +11,11 @@ namespace {
 
 using vantle::base::utf16Length;
 
-std::int32_t width(std::string_view text) {
-  return static_cast<std::int32_t>(utf16Length(text));
-}
+std::int32_t width(std::string_view text) { return static_cast<std::int32_t>(utf16Length(text)); }
 
-std::string blanks(std::int32_t n) { return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' '); }
+std::string blanks(std::int32_t n) {
+  return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
+}
 
 // The lines of a text without their terminators (LF, CR LF or a lone CR);
 // a final terminator starts no further line.
@@ -82,16 +82,16 @@ std::string mismatchText(const Failure::MismatchedArguments& m, const NameMapper
   if (!m.missing.empty()) {
     std::vector<std::string> forms;
     for (const ArgSig& a : m.missing) forms.push_back(renderArgShort(a, nameMapper));
-    out += "Missing " + pluralize("argument", static_cast<std::int64_t>(m.missing.size())) +
-           ": " + joined(forms) + std::string(newLine);
+    out += "Missing " + pluralize("argument", static_cast<std::int64_t>(m.missing.size())) + ": " +
+           joined(forms) + std::string(newLine);
   }
   if (!m.unknown.empty()) {
-    out += "Unknown " + pluralize("argument", static_cast<std::int64_t>(m.unknown.size())) +
-           ": " + literals(m.unknown) + std::string(newLine);
+    out += "Unknown " + pluralize("argument", static_cast<std::int64_t>(m.unknown.size())) + ": " +
+           literals(m.unknown) + std::string(newLine);
   }
   for (const auto& [sig, words] : m.duplicate) {
-    out += "Duplicate arguments for " + renderArgShort(sig, nameMapper) + ": " +
-           literals(words) + std::string(newLine);
+    out += "Duplicate arguments for " + renderArgShort(sig, nameMapper) + ": " + literals(words) +
+           std::string(newLine);
   }
   if (m.incomplete) {
     out += "Incomplete argument " + renderArgShort(*m.incomplete, nameMapper) +
@@ -245,9 +245,8 @@ std::string formatMainMethodSignature(const MainData& main, const SignatureLayou
                                       : layout.leftIndent + layout.leftColWidth + 4;
   std::vector<ArgSig> args = main.renderedArgSigs();
   if (layout.sorted) {
-    std::stable_sort(args.begin(), args.end(), [](const ArgSig& a, const ArgSig& b) {
-      return ArgOrd::compare(a, b) < 0;
-    });
+    std::stable_sort(args.begin(), args.end(),
+                     [](const ArgSig& a, const ArgSig& b) { return ArgOrd::compare(a, b) < 0; });
   }
   const std::string indentText = blanks(layout.leftIndent);
   const std::optional<std::string>& description =
@@ -261,8 +260,8 @@ std::string formatMainMethodSignature(const MainData& main, const SignatureLayou
   std::string out = indentText + title + descriptionPart + "\n" + blanks(7) + "|";
   for (const ArgSig& a : args) {
     const auto [shortForm, wrapped] = renderArg(a, helpColumn, layout.helpWidth, nameMapper);
-    out += formatArg(layout.leftColWidth, layout.docsOnSeparateLine, indentText, shortForm,
-                     wrapped);
+    out +=
+        formatArg(layout.leftColWidth, layout.docsOnSeparateLine, indentText, shortForm, wrapped);
     out += newLine;
   }
   return stripMargin(out);

@@ -49,8 +49,7 @@ std::int32_t getLeftColWidth(const std::vector<ArgSig>& args, const NameMapper& 
 
 /// The short form of `arg` and its help text wrapped from `leftOffset`.
 std::pair<std::string, std::string> renderArg(const ArgSig& arg, std::int32_t leftOffset,
-                                              std::int32_t helpWidth,
-                                              const NameMapper& nameMapper);
+                                              std::int32_t helpWidth, const NameMapper& nameMapper);
 
 /// "-v --verbose", "-D --define <k=v>", "name <str>", "task <str>...".
 /// A leftover option without a long name is "<str>..." alone.

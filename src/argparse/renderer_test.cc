@@ -51,9 +51,9 @@ const std::string kSignature =
     "  task <str>...    The tasks to run\n";
 
 TEST(Renderer, IncompleteWithSignature) {
-  EXPECT_EQ(render(mismatch({}, {}, {}, jobs())),
-            "Incomplete argument -j --jobs <int> is missing a corresponding value\n" +
-                kSignature + "\n");
+  EXPECT_EQ(
+      render(mismatch({}, {}, {}, jobs())),
+      "Incomplete argument -j --jobs <int> is missing a corresponding value\n" + kSignature + "\n");
 }
 
 TEST(Renderer, DeclarationOrderKeepsTheColumnWidth) {
@@ -97,8 +97,7 @@ TEST(Renderer, MismatchSections) {
       {"unknown", mismatch({}, {"a\"b\\c", "t\tx\x01", "\xc3\xa9"}, {}, std::nullopt),
        "Unknown arguments: \"a\\\"b\\\\c\" \"t\\tx\\u0001\" \"\xc3\xa9\"\n\n"},
       {"one unknown", mismatch({}, {"--x"}, {}, std::nullopt), "Unknown argument: \"--x\"\n\n"},
-      {"duplicates",
-       mismatch({}, {}, {{verbose(), {"", ""}}, {jobs(), {"1", "2"}}}, std::nullopt),
+      {"duplicates", mismatch({}, {}, {{verbose(), {"", ""}}, {jobs(), {"1", "2"}}}, std::nullopt),
        "Duplicate arguments for -v --verbose: \"\" \"\"\n"
        "Duplicate arguments for -j --jobs <int>: \"1\" \"2\"\n\n"},
       {"all", mismatch({jobs()}, {"x"}, {{verbose(), {"", ""}}}, std::nullopt),
@@ -211,8 +210,8 @@ TEST(Renderer, SignatureOrderAndLayout) {
   const auto block = [&](bool sorted, bool separate) {
     Renderer::SignatureLayout layout;
     layout.helpWidth = 40;
-    layout.leftColWidth = Renderer::getLeftColWidth(main.renderedArgSigs(),
-                                                    Util::kebabCaseNameMapper);
+    layout.leftColWidth =
+        Renderer::getLeftColWidth(main.renderedArgSigs(), Util::kebabCaseNameMapper);
     layout.docsOnSeparateLine = separate;
     layout.customDescription = "  |Usage: x";
     layout.sorted = sorted;
@@ -246,10 +245,10 @@ TEST(Renderer, SignatureOrderAndLayout) {
 // The margin rule runs over the usage block and again over the whole text:
 // a continuation line of help text that starts with two bars loses both.
 TEST(Renderer, MarginRuleAppliesTwice) {
-  const MainData main(std::nullopt, "apply",
-                      {ArgSig::create("count", {.doc = "one ||two |three"}, nullptr,
-                                      IntRead::instance())},
-                      std::nullopt, nullptr);
+  const MainData main(
+      std::nullopt, "apply",
+      {ArgSig::create("count", {.doc = "one ||two |three"}, nullptr, IntRead::instance())},
+      std::nullopt, nullptr);
   const Failure failure = mismatch({}, {}, {}, main.argSigs0()[0]);
   const auto text = [&](std::int32_t helpWidth) {
     return renderResult(main, failure, helpWidth, true, false, std::nullopt, std::nullopt, true,

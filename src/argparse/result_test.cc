@@ -24,8 +24,7 @@ TEST(Result, FlatMapChainsSuccessesOnly) {
   EXPECT_EQ(ok.value(), "2");
 
   const Failure invalid{Failure::InvalidArguments{}};
-  Result<int> failed =
-      Result<int>::success(1).flatMap([&](int) { return Result<int>(invalid); });
+  Result<int> failed = Result<int>::success(1).flatMap([&](int) { return Result<int>(invalid); });
   EXPECT_EQ(failed.failure(), invalid);
 }
 

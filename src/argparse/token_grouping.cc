@@ -18,8 +18,8 @@ const TokensReader::Simple& asSimple(const TokensReader& r) {
 // need) and the positional candidates.
 class Grouper {
  public:
-  Grouper(const FlatArgSigs& argSigs, bool allowPositional, bool allowRepeats,
-          bool allowLeftover, const NameMapper& nameMapper)
+  Grouper(const FlatArgSigs& argSigs, bool allowPositional, bool allowRepeats, bool allowLeftover,
+          const NameMapper& nameMapper)
       : argSigs_(argSigs),
         allowRepeats_(allowRepeats),
         allowLeftover_(allowLeftover),
@@ -49,9 +49,8 @@ class Grouper {
   void buildShortTables();
   void buildLongTable();
   const std::size_t* lookupLong(const std::string& name);
-  Cluster parseCombinedShortTokens(const std::string& word, std::size_t& next,
-                                   const Words& words, GroupedMap& g,
-                                   std::size_t& incomplete);
+  Cluster parseCombinedShortTokens(const std::string& word, std::size_t& next, const Words& words,
+                                   GroupedMap& g, std::size_t& incomplete);
   Result<TokenGrouping> complete(Words remaining, GroupedMap g) const;
   static Failure incompleteFailure(const ArgSig& sig) {
     Failure::MismatchedArguments m;
@@ -138,7 +137,9 @@ Grouper::Cluster Grouper::parseCombinedShortTokens(const std::string& word, std:
 Result<TokenGrouping> Grouper::run(const Words& words) {
   GroupedMap g;
   std::size_t i = 0;
-  const auto rest = [&](std::size_t from) { return Words(words.begin() + static_cast<std::ptrdiff_t>(from), words.end()); };
+  const auto rest = [&](std::size_t from) {
+    return Words(words.begin() + static_cast<std::ptrdiff_t>(from), words.end());
+  };
   while (i < words.size()) {
     const std::string& w = words[i];
     const bool dash = !w.empty() && w[0] == '-';
@@ -161,7 +162,8 @@ Result<TokenGrouping> Grouper::run(const Words& words) {
       const std::size_t eq = w.find('=');
       if (eq != std::string::npos) {
         const std::size_t* found = lookupLong(w.substr(0, eq));
-        if (!found || readerAt(*found).kind() != Kind::Simple) return complete(rest(i), std::move(g));
+        if (!found || readerAt(*found).kind() != Kind::Simple)
+          return complete(rest(i), std::move(g));
         g = Util::appendMap(std::move(g), sigAt(*found), w.substr(eq + 1));
         ++i;
         continue;

@@ -5,8 +5,7 @@
 namespace clivo {
 namespace {
 
-const auto kDefault =
-    std::make_shared<const DefaultFn>([](const std::any&) { return std::any(); });
+const auto kDefault = std::make_shared<const DefaultFn>([](const std::any&) { return std::any(); });
 
 std::string label(const ArgSig& sig) {
   if (const auto& name = sig.unMappedName()) return *name;
@@ -72,74 +71,79 @@ void check(const std::vector<Case>& cases, const FlatArgSigs& sigs, bool allowPo
 }
 
 TEST(TokenGrouping, ShortClusters) {
-  check({
-            {{"-ab"}, R"(a=[""] b=[""] rest[])"},
-            {{"-j4"}, R"(jobs=["4"] rest[])"},
-            {{"-j=4"}, R"(jobs=["4"] rest[])"},
-            {{"-j==4"}, R"(jobs=["=4"] rest[])"},
-            {{"-abj4"}, R"(a=[""] b=[""] jobs=["4"] rest[])"},
-            {{"-ja"}, R"(jobs=["a"] rest[])"},
-            {{"-abj", "8", "x"}, R"(a=[""] b=[""] jobs=["8"] rest["x"])"},
-            {{"-aj"}, "incomplete(jobs)"},
-            {{"-v", "-axb", "c"}, R"(v=[""] rest["-axb","c"])"},
-            {{"-j", "4", "-v"}, R"(jobs=["4"] v=[""] rest[])"},
-            {{"-vj4"}, R"(v=[""] jobs=["4"] rest[])"},
-            {{"-jv"}, R"(jobs=["v"] rest[])"},
-            {{"-5"}, R"(rest["-5"])"},
-            {{"-="}, R"(rest["-="])"},
-        },
-        options(), false, true, true);
+  check(
+      {
+          {{"-ab"}, R"(a=[""] b=[""] rest[])"},
+          {{"-j4"}, R"(jobs=["4"] rest[])"},
+          {{"-j=4"}, R"(jobs=["4"] rest[])"},
+          {{"-j==4"}, R"(jobs=["=4"] rest[])"},
+          {{"-abj4"}, R"(a=[""] b=[""] jobs=["4"] rest[])"},
+          {{"-ja"}, R"(jobs=["a"] rest[])"},
+          {{"-abj", "8", "x"}, R"(a=[""] b=[""] jobs=["8"] rest["x"])"},
+          {{"-aj"}, "incomplete(jobs)"},
+          {{"-v", "-axb", "c"}, R"(v=[""] rest["-axb","c"])"},
+          {{"-j", "4", "-v"}, R"(jobs=["4"] v=[""] rest[])"},
+          {{"-vj4"}, R"(v=[""] jobs=["4"] rest[])"},
+          {{"-jv"}, R"(jobs=["v"] rest[])"},
+          {{"-5"}, R"(rest["-5"])"},
+          {{"-="}, R"(rest["-="])"},
+      },
+      options(), false, true, true);
 }
 
 TEST(TokenGrouping, LongOptions) {
-  check({
-            {{}, "rest[]"},
-            {{"--name", "value"}, R"(name=["value"] rest[])"},
-            {{"--name=value"}, R"(name=["value"] rest[])"},
-            {{"--name="}, R"(name=[""] rest[])"},
-            {{"--name=a=b"}, R"(name=["a=b"] rest[])"},
-            {{"--name", "-x"}, R"(name=["-x"] rest[])"},
-            {{"--name"}, "incomplete(name)"},
-            {{"--count", "-5"}, R"(count=["-5"] rest[])"},
-            {{"--v=true", "x"}, R"(rest["--v=true","x"])"},
-            {{"--no-daemon", "--noDaemon"}, R"(noDaemon=["",""] rest[])"},
-            {{"--version"}, R"(version=[""] rest[])"},
-            {{"--showVersion"}, R"(rest["--showVersion"])"},
-            {{"--show-version"}, R"(rest["--show-version"])"},
-            {{"--imports", "a", "--imports", "b"}, R"(imports=["a","b"] rest[])"},
-            {{"--task", "x"}, R"(rest["--task","x"])"},
-            {{"--nope", "--v"}, R"(rest["--nope","--v"])"},
-        },
-        options(), false, true, true);
+  check(
+      {
+          {{}, "rest[]"},
+          {{"--name", "value"}, R"(name=["value"] rest[])"},
+          {{"--name=value"}, R"(name=["value"] rest[])"},
+          {{"--name="}, R"(name=[""] rest[])"},
+          {{"--name=a=b"}, R"(name=["a=b"] rest[])"},
+          {{"--name", "-x"}, R"(name=["-x"] rest[])"},
+          {{"--name"}, "incomplete(name)"},
+          {{"--count", "-5"}, R"(count=["-5"] rest[])"},
+          {{"--v=true", "x"}, R"(rest["--v=true","x"])"},
+          {{"--no-daemon", "--noDaemon"}, R"(noDaemon=["",""] rest[])"},
+          {{"--version"}, R"(version=[""] rest[])"},
+          {{"--showVersion"}, R"(rest["--showVersion"])"},
+          {{"--show-version"}, R"(rest["--show-version"])"},
+          {{"--imports", "a", "--imports", "b"}, R"(imports=["a","b"] rest[])"},
+          {{"--task", "x"}, R"(rest["--task","x"])"},
+          {{"--nope", "--v"}, R"(rest["--nope","--v"])"},
+      },
+      options(), false, true, true);
 }
 
 TEST(TokenGrouping, PlainWordsEndTheOptions) {
-  check({
-            {{"a", "--v"}, R"(rest["a","--v"])"},
-            {{"-", "x"}, R"(rest["-","x"])"},
-            {{"--", "x"}, R"(rest["--","x"])"},
-            {{"---"}, R"(rest["---"])"},
-            {{""}, R"(rest[""])"},
-            {{"-v", "compile", "-a"}, R"(v=[""] rest["compile","-a"])"},
-        },
-        options(), false, true, true);
+  check(
+      {
+          {{"a", "--v"}, R"(rest["a","--v"])"},
+          {{"-", "x"}, R"(rest["-","x"])"},
+          {{"--", "x"}, R"(rest["--","x"])"},
+          {{"---"}, R"(rest["---"])"},
+          {{""}, R"(rest[""])"},
+          {{"-v", "compile", "-a"}, R"(v=[""] rest["compile","-a"])"},
+      },
+      options(), false, true, true);
   // Without leftover words they are unknown.
-  check({
-            {{"a", "--v"}, R"(unknown["a","--v"] )"},
-            {{"-v", "--nope"}, R"(unknown["--nope"] )"},
-        },
-        options(), false, true, false);
+  check(
+      {
+          {{"a", "--v"}, R"(unknown["a","--v"] )"},
+          {{"-v", "--nope"}, R"(unknown["--nope"] )"},
+      },
+      options(), false, true, false);
 }
 
 TEST(TokenGrouping, Repeats) {
-  check({
-            {{"-v", "-v"}, R"(dup(v:"","") )"},
-            {{"--name", "x", "--name", "y", "-v", "-v"}, R"(dup(name:"x","y") dup(v:"","") )"},
-            {{"--imports", "a", "--imports", "b", "--imports", "c"},
-             R"(imports=["a","b","c"] rest[])"},
-            {{"-D"}, R"(rest["-D"])"},
-        },
-        options(), false, false, true);
+  check(
+      {
+          {{"-v", "-v"}, R"(dup(v:"","") )"},
+          {{"--name", "x", "--name", "y", "-v", "-v"}, R"(dup(name:"x","y") dup(v:"","") )"},
+          {{"--imports", "a", "--imports", "b", "--imports", "c"},
+           R"(imports=["a","b","c"] rest[])"},
+          {{"-D"}, R"(rest["-D"])"},
+      },
+      options(), false, false, true);
   check({{{"-v", "-v"}, R"(v=["",""] rest[])"}}, options(), false, true, true);
 }
 
@@ -150,12 +154,13 @@ TEST(TokenGrouping, MissingOptions) {
       ArgSig::create("opt", {}, nullptr, optionRead(IntRead::instance())),
       ArgSig::create("flag", {}, nullptr, FlagRead::instance()),
   });
-  check({
-            {{}, "missing(req) missing(other) "},
-            {{"--req", "1", "x"}, R"(missing(other) unknown["x"] )"},
-            {{"--other"}, "incomplete(other)"},
-        },
-        sigs, false, false, false);
+  check(
+      {
+          {{}, "missing(req) missing(other) "},
+          {{"--req", "1", "x"}, R"(missing(other) unknown["x"] )"},
+          {{"--other"}, "incomplete(other)"},
+      },
+      sigs, false, false, false);
 }
 
 TEST(TokenGrouping, PositionalWords) {
@@ -164,23 +169,25 @@ TEST(TokenGrouping, PositionalWords) {
       ArgSig::create("flag", {}, nullptr, FlagRead::instance()),
       ArgSig::create("second", {.positional = true}, nullptr, seqRead(StringRead::instance())),
   });
-  check({
-            {{"x", "--flag", "y"}, R"(first=["x"] flag=[""] second=["y"] rest[])"},
-            {{"x", "y", "z"}, R"(unknown["z"] )"},
-            {{"--", "-"}, R"(first=["--"] second=["-"] rest[])"},
-            {{"--first", "x"}, R"(missing(first) unknown["--first","x"] )"},
-        },
-        declared, false, true, false);
+  check(
+      {
+          {{"x", "--flag", "y"}, R"(first=["x"] flag=[""] second=["y"] rest[])"},
+          {{"x", "y", "z"}, R"(unknown["z"] )"},
+          {{"--", "-"}, R"(first=["--"] second=["-"] rest[])"},
+          {{"--first", "x"}, R"(missing(first) unknown["--first","x"] )"},
+      },
+      declared, false, true, false);
   const FlatArgSigs plain = flat({
       ArgSig::create("count", {}, kDefault, IntRead::instance()),
       ArgSig::create("name", {}, kDefault, StringRead::instance()),
       ArgSig::create("flag", {}, nullptr, FlagRead::instance()),
   });
-  check({
-            {{"--count", "1", "x", "y"}, R"(count=["1"] name=["x"] rest["y"])"},
-            {{"x", "y", "--flag"}, R"(count=["x"] name=["y"] flag=[""] rest[])"},
-        },
-        plain, true, true, true);
+  check(
+      {
+          {{"--count", "1", "x", "y"}, R"(count=["1"] name=["x"] rest["y"])"},
+          {{"x", "y", "--flag"}, R"(count=["x"] name=["y"] flag=[""] rest[])"},
+      },
+      plain, true, true, true);
 }
 
 }  // namespace

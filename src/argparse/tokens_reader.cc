@@ -9,9 +9,7 @@ namespace clivo {
 
 namespace {
 
-std::string forInputString(const std::string& word) {
-  return "For input string: \"" + word + "\"";
-}
+std::string forInputString(const std::string& word) { return "For input string: \"" + word + "\""; }
 
 // Case-blind match of a word against an ASCII lower-case text, character by
 // character as the platform compares: a letter matches in either case, and
@@ -54,9 +52,9 @@ std::int32_t IntRead::parseInt(const std::string& word) {
   }
   if (pos >= word.size()) throw refuse();
   // Accumulate negatively so that the minimum value fits.
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(
-                                            std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
+  const std::int64_t limit =
+      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+               : std::numeric_limits<std::int32_t>::max();
   std::int64_t value = 0;
   while (pos < word.size()) {
     const char32_t cp = vantle::base::nextCodePoint(word, pos);

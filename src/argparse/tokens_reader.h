@@ -261,7 +261,7 @@ template <typename RK, typename RV>
 std::shared_ptr<const MapRead<typename RK::Value, typename RV::Value>> mapRead(
     std::shared_ptr<const RK> k, std::shared_ptr<const RV> v) {
   return std::make_shared<const MapRead<typename RK::Value, typename RV::Value>>(std::move(k),
-                                                                                std::move(v));
+                                                                                 std::move(v));
 }
 template <typename R>
 std::shared_ptr<const LeftoverRead<typename R::Value>> leftoverRead(std::shared_ptr<const R> e) {

@@ -57,7 +57,9 @@ TEST(BooleanRead, LastWordInAnyCase) {
       {{"TRUE"}, "R:true"},
       {{"tRuE"}, "R:true"},
       {{"False"}, "R:false"},
-      {{"fal\xc5\xbf" "e"}, "R:false"},
+      {{"fal\xc5\xbf"
+        "e"},
+       "R:false"},
       {{"yes"}, R"(L:java.lang.IllegalArgumentException: For input string: "yes")"},
       {{"1"}, R"(L:java.lang.IllegalArgumentException: For input string: "1")"},
       {{""}, R"(L:java.lang.IllegalArgumentException: For input string: "")"},
@@ -148,8 +150,8 @@ TEST(CompositeReaders, ReadTheirWords) {
 TEST(TokensReader, TryEitherGivesTheErrorText) {
   const auto ok = TokensReader::tryEither([] { return 3; });
   EXPECT_EQ(ok.rightValue(), 3);
-  const auto bad = TokensReader::tryEither(
-      []() -> int { throw vantle::base::IllegalStateException("broken"); });
+  const auto bad =
+      TokensReader::tryEither([]() -> int { throw vantle::base::IllegalStateException("broken"); });
   EXPECT_EQ(bad.leftValue(), "java.lang.IllegalStateException: broken");
 }
 

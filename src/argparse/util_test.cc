@@ -27,7 +27,10 @@ TEST(NameMapper, KebabCase) {
       {"\xc3\xa9t\xc3\x89", "\xc3\xa9t-\xc3\xa9"},
       {"a\xd9\xa3", "a-\xd9\xa3"},
       // A supplementary character is never a letter or a digit.
-      {"a\xf0\x9d\x90\x80" "B", "a\xf0\x9d\x90\x80" "b"},
+      {"a\xf0\x9d\x90\x80"
+       "B",
+       "a\xf0\x9d\x90\x80"
+       "b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Util::kebabCaseNameMapper(c.in), std::optional<std::string>(c.out)) << c.in;

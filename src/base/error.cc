@@ -27,9 +27,7 @@ const std::string& Error::messageOrEmpty() const noexcept {
   return message_ ? *message_ : kEmpty;
 }
 
-std::string Error::toString() const {
-  return message_ ? typeName_ + ": " + *message_ : typeName_;
-}
+std::string Error::toString() const { return message_ ? typeName_ + ": " + *message_ : typeName_; }
 
 const char* Error::what() const noexcept {
   try {

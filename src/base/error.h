@@ -62,16 +62,16 @@ std::string errorText(std::exception_ptr e);
 
 // Declares one error kind: a class deriving from BASE whose type name is NAME.
 // Kinds are catchable by their C++ type exactly as the documents name them.
-#define VANTLE_ERROR_KIND(Kind, Base, name)                                            \
-  class Kind : public Base {                                                           \
-   public:                                                                             \
-    explicit Kind(std::optional<std::string> message = std::nullopt,                   \
-                  std::exception_ptr cause = nullptr)                                  \
-        : Base(name, std::move(message), cause) {}                                     \
-                                                                                       \
-   protected:                                                                          \
+#define VANTLE_ERROR_KIND(Kind, Base, name)                                              \
+  class Kind : public Base {                                                             \
+   public:                                                                               \
+    explicit Kind(std::optional<std::string> message = std::nullopt,                     \
+                  std::exception_ptr cause = nullptr)                                    \
+        : Base(name, std::move(message), cause) {}                                       \
+                                                                                         \
+   protected:                                                                            \
     Kind(std::string typeName, std::optional<std::string> message, std::exception_ptr c) \
-        : Base(std::move(typeName), std::move(message), c) {}                          \
+        : Base(std::move(typeName), std::move(message), c) {}                            \
   }
 
 /// The exception kind under the root, and the run-time exception kind under it.
@@ -87,8 +87,7 @@ class Exception : public Error {
 };
 
 VANTLE_ERROR_KIND(RuntimeException, Exception, "java.lang.RuntimeException");
-VANTLE_ERROR_KIND(IllegalArgumentException, RuntimeException,
-                  "java.lang.IllegalArgumentException");
+VANTLE_ERROR_KIND(IllegalArgumentException, RuntimeException, "java.lang.IllegalArgumentException");
 VANTLE_ERROR_KIND(NumberFormatException, IllegalArgumentException,
                   "java.lang.NumberFormatException");
 /// Path text that the platform's parser refuses (a NUL character); the
@@ -140,11 +139,11 @@ class FileSystemException : public IOException {
   std::optional<std::string> reason_;
 };
 
-#define VANTLE_FS_ERROR_KIND(Kind, name)                                               \
-  class Kind : public FileSystemException {                                            \
-   public:                                                                             \
-    explicit Kind(std::string file, std::optional<std::string> other = std::nullopt,   \
-                  std::optional<std::string> reason = std::nullopt)                    \
+#define VANTLE_FS_ERROR_KIND(Kind, name)                                                     \
+  class Kind : public FileSystemException {                                                  \
+   public:                                                                                   \
+    explicit Kind(std::string file, std::optional<std::string> other = std::nullopt,         \
+                  std::optional<std::string> reason = std::nullopt)                          \
         : FileSystemException(name, std::move(file), std::move(other), std::move(reason)) {} \
   }
 

@@ -25,7 +25,7 @@ struct Failure {
 template <typename T, typename E = Failure>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit
   Result(E failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT: implicit
 
   bool ok() const noexcept { return state_.index() == 0; }
@@ -46,9 +46,7 @@ class [[nodiscard]] Result {
   }
 
   /// The value, or throws `IllegalArgumentException` with the failure's message.
-  T orThrow() &&
-    requires std::is_same_v<E, Failure>
-  {
+  T orThrow() && requires std::is_same_v<E, Failure> {
     if (!ok()) throw IllegalArgumentException(std::get<1>(state_).message);
     return std::get<0>(std::move(state_));
   }

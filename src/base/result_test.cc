@@ -27,10 +27,10 @@ TEST(Result, OrThrowRaisesAtTheBoundary) {
   } catch (const IllegalArgumentException& e) {
     EXPECT_EQ(e.messageOrEmpty(), "not a digit");
   }
-  EXPECT_THROW((void)parseDigit('q').orThrow([](const Failure& f) { return IOException(f.message); }),
-               IOException);
+  EXPECT_THROW(
+      (void)parseDigit('q').orThrow([](const Failure& f) { return IOException(f.message); }),
+      IOException);
 }
 
 }  // namespace
 }  // namespace vantle::base
-

@@ -20,12 +20,12 @@ void installSettings(std::shared_ptr<const SettingValues> values) noexcept {
 
 std::thread startThread(std::string name, std::function<void()> body) {
   auto inherited = detail::currentSettings();
-  return std::thread([name = std::move(name), body = std::move(body),
-                      inherited = std::move(inherited)]() mutable {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    detail::installSettings(std::move(inherited));
-    body();
-  });
+  return std::thread(
+      [name = std::move(name), body = std::move(body), inherited = std::move(inherited)]() mutable {
+        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        detail::installSettings(std::move(inherited));
+        body();
+      });
 }
 
 }  // namespace vantle::base

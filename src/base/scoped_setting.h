@@ -46,8 +46,8 @@ class ScopedSetting {
   template <typename F>
   decltype(auto) withValue(T v, F&& body) const {
     const auto previous = detail::currentSettings();
-    auto next = std::make_shared<detail::SettingValues>(previous ? *previous
-                                                                 : detail::SettingValues{});
+    auto next =
+        std::make_shared<detail::SettingValues>(previous ? *previous : detail::SettingValues{});
     (*next)[this] = std::make_shared<const T>(std::move(v));
     detail::installSettings(std::move(next));
     struct Restore {

@@ -142,9 +142,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) noexcept {
   return cp;
 }
 
-std::size_t utf16Length(std::string_view text) noexcept {
-  return utf16IndexOf(text, text.size());
-}
+std::size_t utf16Length(std::string_view text) noexcept { return utf16IndexOf(text, text.size()); }
 
 std::size_t utf16IndexOf(std::string_view text, std::size_t byteOffset) noexcept {
   std::size_t units = 0;

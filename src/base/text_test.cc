@@ -26,22 +26,44 @@ TEST(Text, LossyDecodingFollowsTheJvmDecoder) {
     std::string out;
   } cases[] = {
       {"ascii", "abc", "abc"},
-      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"encoded surrogate is one replacement", "\xED\xA0\x80", r},
-      {"stray continuation", "a\x80" "b", "a" + r + "b"},
+      {"stray continuation",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
       {"overlong two-byte lead", "\xC0\xAF", r + r},
-      {"two-byte lead then ascii", "\xC3" "A", r + "A"},
+      {"two-byte lead then ascii",
+       "\xC3"
+       "A",
+       r + "A"},
       {"truncated three-byte at end", "a\xE2\x82", "a" + r},
-      {"three-byte lead then ascii", "\xE2" "A", r + "A"},
-      {"three-byte bad third byte", "\xE2\x82" "A", r + "A"},
+      {"three-byte lead then ascii",
+       "\xE2"
+       "A",
+       r + "A"},
+      {"three-byte bad third byte",
+       "\xE2\x82"
+       "A",
+       r + "A"},
       {"overlong three-byte", "\xE0\x80\x80", r + r + r},
       {"truncated four-byte at end", "\xF0\x9F\x98", r},
-      {"four-byte bad fourth byte", "\xF0\x9F\x98" "A", r + "A"},
-      {"four-byte bad third byte at end", "\xF0\x9F" "A", r + "A"},
+      {"four-byte bad fourth byte",
+       "\xF0\x9F\x98"
+       "A",
+       r + "A"},
+      {"four-byte bad third byte at end",
+       "\xF0\x9F"
+       "A",
+       r + "A"},
       {"overlong four-byte", "\xF0\x80\x80\x80", r + r + r + r},
       {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
       {"lead F5", "\xF5\x80", r + r},
-      {"byte FF", "\xFF" "a", r + "a"},
+      {"byte FF",
+       "\xFF"
+       "a",
+       r + "a"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
@@ -55,7 +77,12 @@ TEST(Text, StrictDecodingReportsTheMalformedLength) {
     std::string in;
     std::size_t offset;
     std::size_t length;
-  } cases[] = {{"ab\xED\xA0\x80", 2, 3}, {"\x80", 0, 1}, {"x\xE2\x82", 1, 2}, {"\xE2\x82" "A", 0, 2}};
+  } cases[] = {{"ab\xED\xA0\x80", 2, 3},
+               {"\x80", 0, 1},
+               {"x\xE2\x82", 1, 2},
+               {"\xE2\x82"
+                "A",
+                0, 2}};
   for (const auto& c : cases) {
     const auto bad = findMalformedUtf8(c.in);
     ASSERT_TRUE(bad.has_value()) << hex(c.in);

@@ -139,10 +139,14 @@ TEST(Failure, CutOuterStack) {
     std::int32_t extra;
     std::vector<StackFrame> kept;
   } cases[] = {
-      {{}, 0, {a, b, c, d}}, {{}, 1, {a, b, c}},     {{c, d}, 0, {a, b}},
-      {{c, d}, 1, {a}},      {{x, c, d}, 1, {a, b}},  // not the whole outer stack shared: no extra
-                                                      // frames
-      {{b, c, d}, 5, {}},    {{a}, 0, {a, b, c, d}},
+      {{}, 0, {a, b, c, d}},
+      {{}, 1, {a, b, c}},
+      {{c, d}, 0, {a, b}},
+      {{c, d}, 1, {a}},
+      {{x, c, d}, 1, {a, b}},  // not the whole outer stack shared: no extra
+                               // frames
+      {{b, c, d}, 5, {}},
+      {{a}, 0, {a, b, c, d}},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(cutOuterStack({a, b, c, d}, k.outer, k.extra), k.kept);

@@ -63,9 +63,8 @@ std::string parenthize(const std::vector<LazyRef>& entries) {
 Msgs joinBinOp(const Msgs& lhs, const Msgs& rhs) {
   if (lhs.isEmpty()) return rhs;
   if (rhs.isEmpty()) return lhs;
-  return Msgs::fromFunction([lhs, rhs] {
-    return parenthize(lhs.value()) + " ~ " + parenthize(rhs.value());
-  });
+  return Msgs::fromFunction(
+      [lhs, rhs] { return parenthize(lhs.value()) + " ~ " + parenthize(rhs.value()); });
 }
 
 }  // namespace grammo::internal

@@ -74,9 +74,8 @@ Parsed Parsed::fromParsingRun(ParsingRun& run) {
 }
 
 ParsingRun parseInputRaw(std::shared_ptr<const ParserInput> input, Parser parser,
-                         bool verboseFailures, std::int32_t startIndex,
-                         std::int32_t traceIndex, internal::Instrument* instrument,
-                         bool /*enableLogging*/) {
+                         bool verboseFailures, std::int32_t startIndex, std::int32_t traceIndex,
+                         internal::Instrument* instrument, bool /*enableLogging*/) {
   auto top = std::make_shared<const Parser>(std::move(parser));
   ParsingRun run(std::move(input), startIndex, top, traceIndex, instrument, verboseFailures);
   (*top)(run);
@@ -85,8 +84,8 @@ ParsingRun parseInputRaw(std::shared_ptr<const ParserInput> input, Parser parser
 
 Parsed parse(std::shared_ptr<const ParserInput> input, Parser parser, bool verboseFailures,
              std::int32_t startIndex, internal::Instrument* instrument) {
-  ParsingRun run = parseInputRaw(std::move(input), std::move(parser), verboseFailures,
-                                 startIndex, -1, instrument);
+  ParsingRun run = parseInputRaw(std::move(input), std::move(parser), verboseFailures, startIndex,
+                                 -1, instrument);
   return Parsed::fromParsingRun(run);
 }
 

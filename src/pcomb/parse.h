@@ -74,9 +74,7 @@ class Parsed {
   const Success& success() const { return std::get<0>(state_); }
   /// The failure; the caller has checked `!isSuccess()`.
   const Failure& failure() const { return std::get<1>(state_); }
-  std::string toString() const {
-    return isSuccess() ? success().toString() : failure().toString();
-  }
+  std::string toString() const { return isSuccess() ? success().toString() : failure().toString(); }
 
  private:
   std::variant<Success, Failure> state_;
@@ -85,15 +83,13 @@ class Parsed {
 /// Runs `parser` over `input` from `startIndex` and returns the final run.
 /// Exceptions of the parser pass through unchanged.
 ParsingRun parseInputRaw(std::shared_ptr<const ParserInput> input, Parser parser,
-                         bool verboseFailures, std::int32_t startIndex,
-                         std::int32_t traceIndex, internal::Instrument* instrument,
-                         bool enableLogging = true);
+                         bool verboseFailures, std::int32_t startIndex, std::int32_t traceIndex,
+                         internal::Instrument* instrument, bool enableLogging = true);
 
 /// Runs `parser` over `input` with trace index -1 and converts the result.
 /// A failed parse is no error; exceptions of the parser pass through.
-Parsed parse(std::shared_ptr<const ParserInput> input, Parser parser,
-             bool verboseFailures = false, std::int32_t startIndex = 0,
-             internal::Instrument* instrument = nullptr);
+Parsed parse(std::shared_ptr<const ParserInput> input, Parser parser, bool verboseFailures = false,
+             std::int32_t startIndex = 0, internal::Instrument* instrument = nullptr);
 /// The same over a text, held as an `IndexedParserInput`.
 Parsed parse(std::string text, Parser parser, bool verboseFailures = false,
              std::int32_t startIndex = 0, internal::Instrument* instrument = nullptr);

@@ -134,7 +134,9 @@ TEST(Parse, TestGrammarSucceeds) {
       {R"("x\"y",z)", {"x\"y", "z"}},
       {R"(ab"c,d"e\,f)", {"abc,de,f"}},
       {"\xc3\xa9,\xf0\x9f\x98\x80", {"\xc3\xa9", "\xf0\x9f\x98\x80"}},
-      {R"(\)" "\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}},
+      {R"(\)"
+       "\xf0\x9f\x98\x80",
+       {"\xf0\x9f\x98\x80"}},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.in, items);
@@ -169,9 +171,8 @@ TEST(Parse, FailuresNameThePosition) {
     EXPECT_EQ(parsed.failure().msg(), c.msg) << c.in;
     EXPECT_TRUE(parsed.failure().extra.stack.empty());
   }
-  const Parsed parsed = parse("abc", [](ParsingRun& run) -> ParsingRun& {
-    return run.freshFailure(1);
-  });
+  const Parsed parsed =
+      parse("abc", [](ParsingRun& run) -> ParsingRun& { return run.freshFailure(1); });
   EXPECT_EQ(parsed.toString(), R"(Parsed.Failure(Position 1:2, found "bc"))");
   EXPECT_EQ(parsed.failure().extra.index, 1);
   EXPECT_EQ(parsed.failure().extra.startIndex, 0);
@@ -187,9 +188,9 @@ TEST(Parse, VerboseFailuresCarryALabelAndTheStack) {
   ASSERT_FALSE(unclosed.isSuccess());
   EXPECT_EQ(unclosed.failure().label, "");
   EXPECT_EQ(unclosed.failure().extra.stack, (FailureStack{{"item", 2}}));
-  EXPECT_EQ(Parsed::Failure::formatStack(*unclosed.failure().extra.input,
-                                         {{"item", 2}, {"items", 0}}),
-            "item:1:3 / items:1:1");
+  EXPECT_EQ(
+      Parsed::Failure::formatStack(*unclosed.failure().extra.input, {{"item", 2}, {"items", 0}}),
+      "item:1:3 / items:1:1");
 }
 
 TEST(Parse, FailureMessageForms) {

@@ -30,9 +30,9 @@ std::string IndexedParserInput::prettyIndex(std::int32_t index) const {
   const std::vector<std::int32_t>& starts = lineStarts();
   const auto after = std::upper_bound(starts.begin(), starts.end(), index);
   const std::size_t line =
-      after == starts.end() ? starts.size() - 1
-                            : static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-                                  after - starts.begin() - 1, 0));
+      after == starts.end()
+          ? starts.size() - 1
+          : static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0));
   const std::int32_t lineStart = starts[line];
   // Columns count UTF-16 units up to the end of the text, then one per index.
   std::int64_t column = index - lineStart;

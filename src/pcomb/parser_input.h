@@ -39,14 +39,10 @@ class IndexedParserInput final : public ParserInput {
   explicit IndexedParserInput(std::string data) : data_(std::move(data)) {}
 
   const std::string& data() const noexcept { return data_; }
-  char apply(std::int32_t index) const override {
-    return data_[static_cast<std::size_t>(index)];
-  }
+  char apply(std::int32_t index) const override { return data_[static_cast<std::size_t>(index)]; }
   std::int32_t length() const override { return static_cast<std::int32_t>(data_.size()); }
   std::string_view slice(std::int32_t from, std::int32_t until) const override;
-  bool isReachable(std::int32_t index) const override {
-    return index >= 0 && index < length();
-  }
+  bool isReachable(std::int32_t index) const override { return index >= 0 && index < length(); }
   void dropBuffer(std::int32_t) const override {}
   std::string prettyIndex(std::int32_t index) const override;
 

@@ -49,8 +49,8 @@ void ParsingRun::reportAggregateMsg(const internal::Msgs& msg, bool force) {
   reportAggregateMsg(msg, aggregateMsgs, force);
 }
 
-void ParsingRun::reportAggregateMsg(const internal::Msgs& msg,
-                                    const internal::Msgs& aggregate, bool force) {
+void ParsingRun::reportAggregateMsg(const internal::Msgs& msg, const internal::Msgs& aggregate,
+                                    bool force) {
   reportParseMsg0(msg, aggregate, force, !aggregate.isEmpty());
 }
 
@@ -77,8 +77,7 @@ namespace internal {
 void reportParseMsgInRep(std::int32_t /*startIndex*/, std::int32_t min, ParsingRun& run,
                          const std::optional<Msgs>& sepMsg, const Msgs& msg,
                          const std::optional<Msgs>& lastAgg, bool precut) {
-  const Msgs newAgg =
-      (!sepMsg || precut) ? run.aggregateMsgs : joinBinOp(*sepMsg, msg);
+  const Msgs newAgg = (!sepMsg || precut) ? run.aggregateMsgs : joinBinOp(*sepMsg, msg);
   const Msgs repMsg = Msgs::fromFunction([msg, min] {
     std::string text = parenthize(msg.value()) + ".rep";
     if (min != 0) text += "(" + std::to_string(min) + ")";

@@ -44,8 +44,8 @@ class Instrument {
 class ParsingRun {
  public:
   ParsingRun(std::shared_ptr<const ParserInput> in, std::int32_t start,
-             std::shared_ptr<const Parser> parser, std::int32_t trace,
-             internal::Instrument* hook, bool verbose)
+             std::shared_ptr<const Parser> parser, std::int32_t trace, internal::Instrument* hook,
+             bool verbose)
       : input(std::move(in)),
         startIndex(start),
         originalParser(std::move(parser)),

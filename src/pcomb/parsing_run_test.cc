@@ -17,8 +17,7 @@ Msgs msg(const char* text) {
 }
 
 TEST(ParsingRun, StartsInTheDocumentedState) {
-  ParsingRun run(std::make_shared<const IndexedParserInput>("abc"), 2, nullptr, -1, nullptr,
-                 false);
+  ParsingRun run(std::make_shared<const IndexedParserInput>("abc"), 2, nullptr, -1, nullptr, false);
   EXPECT_TRUE(run.isSuccess);
   EXPECT_EQ(run.index, 2);
   EXPECT_EQ(run.startIndex, 2);

@@ -121,14 +121,15 @@ namespace vantle::probe {
 // The parsed record's text form and its noDaemonEnabled count, or the
 // rendered failure text (exit code 1).
 int runCli(const Args& args) {
-  auto parsed = internal::VantleCliConfig::Companion::parse(args);
-  if (!parsed.ok()) {
-    out(parsed.failure());
-    if (parsed.failure().empty() || parsed.failure().back() != '\n') out("\n");
+  const auto parsed = internal::VantleCliConfig::Companion::parse(args);
+  if (!parsed.isSuccess()) {
+    const std::string& text = parsed.failure().error;
+    out(text);
+    if (text.empty() || text.back() != '\n') out("\n");
     return 1;
   }
-  line(parsed.value().toString());
-  line("noDaemonEnabled=" + std::to_string(parsed.value().noDaemonEnabled()));
+  line(parsed.get().toString());
+  line("noDaemonEnabled=" + std::to_string(parsed.get().noDaemonEnabled()));
   return 0;
 }
 

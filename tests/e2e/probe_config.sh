@@ -20,6 +20,22 @@ expect $'vantle.api.daemon.VantleException: Failed parsing build header: did not
   1 "$PROBE" header . a
 rm build.vantle.yaml
 
+# The YAML file wins over build.vantle; first document only; aliases repeat
+# their anchor's values; an `!append` sequence is no list of texts.
+printf 'a: &x [p, q]\nb: *x\nk:\nm: !append [x]\n---\nc: 1\n' >build.vantle.yaml
+expect $'p\nq\n' 0 "$PROBE" header . b
+expect "" 0 "$PROBE" header . c
+expect "" 0 "$PROBE" header . k
+expect $'quarlo.core.TraceVisitor.TraceException: $\nCaused by: quarlo.core.AbortException: expected string got dictionary at index -1\nCaused by: quarlo.core.Abort: expected string got dictionary\n' \
+  1 "$PROBE" header . m
+printf 'a: &x [b, *x]\n' >build.vantle.yaml
+expect "vantle.api.daemon.VantleException: Failed parsing build header: $ws/build header Failed de-serializing config key \$['a'][1] Alias cycle: the node at index 3 contains itself"$'\n' \
+  1 env -u VANTLE_WORKSPACE_ROOT "$PROBE" header . a
+printf 'a: \377\n' >build.vantle.yaml
+expect $'java.lang.RuntimeException: java.nio.charset.MalformedInputException: Input length = 1\nCaused by: java.nio.charset.MalformedInputException: Input length = 1\n' \
+  1 "$PROBE" header . a
+rm build.vantle.yaml
+
 expect "v=1 \$ \$ ws=$ws"$'\n' 0 env X=1 "$PROBE" interpolate 'v=$X $$ ${$} ws=${WORKSPACE}'
 expect $'java.lang.IllegalArgumentException: Cannot interpolate missing env var \'NOPE_X\'\n' \
   1 env -u NOPE_X "$PROBE" interpolate '$NOPE_X'

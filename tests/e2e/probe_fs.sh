@@ -15,4 +15,10 @@ expect $'java.nio.charset.MalformedInputException: Input length = 1\n' 1 "$PROBE
 expect "" 0 "$PROBE" fs lines "$dir/empty"
 expect $'a\nb\nc\n' 0 env -C "$dir" "$PROBE" fs lines mixed
 expect "java.nio.file.NoSuchFileException: $dir/missing"$'\n' 1 "$PROBE" fs read "$dir/missing"
+
+# A walk goes depth first, each directory before its entries (one entry per
+# directory, so the listing order cannot vary).
+mkdir -p "$dir/tree/a/b"
+printf x >"$dir/tree/a/b/f"
+expect $'a\tDir\na/b\tDir\na/b/f\tFile\n' 0 "$PROBE" fs walk "$dir/tree"
 finish

@@ -41,18 +41,24 @@ std::string describeNode(const Node& n) {
 std::int32_t at(const Node& n) { return static_cast<std::int32_t>(n.index); }
 
 // Sends the node graph into a visitor. Aliases are followed, so the walk
-// carries a budget of nodes, a depth limit and the set of containers on its
-// path; exceeding one fails with an ordinary error.
+// carries a budget of nodes and one of text bytes (an alias of a long scalar
+// copies the text once per use), a depth limit and the set of containers on
+// its path; exceeding one fails with an ordinary error.
 class Walker {
  public:
-  explicit Walker(std::size_t composedNodes) : budget_(composedNodes + kMaxAliasExpansion) {}
+  Walker(std::size_t composedNodes, std::size_t textSize)
+      : budget_(composedNodes + kMaxAliasExpansion),
+        textBudget_(textSize + kMaxAliasTextExpansion) {}
 
   Any walk(const Node& n, AnyVisitor& v, std::size_t depth) {
     if (++visited_ > budget_) {
       throw base::IllegalStateException("Aliases expand the header beyond " +
                                         std::to_string(budget_) + " nodes");
     }
-    if (n.kind == NodeKind::Scalar) return handled(n, [&] { return scalar(n, v); });
+    if (n.kind == NodeKind::Scalar) {
+      spendText(n.text.size());
+      return handled(n, [&] { return scalar(n, v); });
+    }
     if (depth >= kMaxWalkDepth) {
       throw base::IllegalStateException("Nesting exceeds the limit of " +
                                         std::to_string(kMaxWalkDepth) + " levels");
@@ -70,6 +76,14 @@ class Walker {
   }
 
  private:
+  void spendText(std::size_t bytes) {
+    textSent_ += bytes;
+    if (textSent_ > textBudget_) {
+      throw base::IllegalStateException("Aliases expand the header beyond " +
+                                        std::to_string(textBudget_) + " bytes of text");
+    }
+  }
+
   // A refusal by the visitor during this node's own calls becomes an
   // AbortException at the node's position; those of children are converted
   // by their own handling and pass.
@@ -86,6 +100,7 @@ class Walker {
     auto obj = v.visitObject(static_cast<std::int32_t>(n.pairs.size()), true, at(n));
     for (const auto& [key, value] : n.pairs) {
       const std::string keyText = key->kind == NodeKind::Scalar ? key->text : describeNode(*key);
+      spendText(keyText.size());
       AnyVisitor& keyVisitor = obj->visitKey(at(*key));
       obj->visitKeyValue(keyVisitor.visitString(keyText, at(*key)));
       Any result = walk(*value, obj->subVisitor(), depth + 1);
@@ -116,6 +131,8 @@ class Walker {
 
   std::size_t budget_;
   std::size_t visited_ = 0;
+  std::size_t textBudget_;
+  std::size_t textSent_ = 0;
   std::unordered_set<const Node*> onPath_;
 };
 
@@ -213,7 +230,7 @@ base::Result<Any, HeaderFailure> parseYaml0(std::string_view headerText, AnyVisi
       if (!doc) return emptyObject(v, 0);
       const Node& root = *doc->root;
       if (root.isNull()) return emptyObject(v, at(root));
-      return Walker(doc->nodes.size()).walk(root, v, 0);
+      return Walker(doc->nodes.size(), headerText.size()).walk(root, v, 0);
     });
   } catch (const quarlo::core::TraceException& e) {
     return traceFailure(e, header);

@@ -30,6 +30,9 @@ namespace vantle::internal {
 /// Nodes that one walk of the header may produce beyond those the text holds:
 /// what aliases may add.
 inline constexpr std::size_t kMaxAliasExpansion = 1000000;
+/// Bytes of scalar and key text that one walk may send beyond the size of
+/// the header: what aliases may copy, since every event carries its own text.
+inline constexpr std::size_t kMaxAliasTextExpansion = std::size_t{64} << 20;
 /// How deep the walk may descend, aliases included.
 inline constexpr std::size_t kMaxWalkDepth = 1000;
 
@@ -56,7 +59,8 @@ fylo::Path headerName();
 /// a failure naming the JSON path, the header and the refused node's
 /// position; YAML syntax errors give the problem text and position; all else
 /// (scanner errors, the input limits, alias cycles, nesting past
-/// `kMaxWalkDepth`, alias expansion past `kMaxAliasExpansion`, other errors of
+/// `kMaxWalkDepth`, alias expansion past `kMaxAliasExpansion` nodes or
+/// `kMaxAliasTextExpansion` bytes of text, other errors of
 /// the visitor) gives a failure without position. Fatal errors pass.
 base::Result<quarlo::core::Any, HeaderFailure> parseYaml0(std::string_view headerText,
                                                           quarlo::core::AnyVisitor& visitor);

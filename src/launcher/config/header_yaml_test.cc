@@ -97,6 +97,10 @@ TEST(ParseHeaderMap, Failures) {
     laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" +
               std::to_string(i - 1) + ", *l" + std::to_string(i - 1) + "]\n";
   }
+  // Few aliases of one long scalar: cheap to write, each use copies the text.
+  std::string copies = "a: &a " + std::string(std::size_t{1} << 20, 'x') + "\nb: [";
+  for (int i = 0; i < 70; ++i) copies += "*a, ";
+  copies += "]\n";
   std::string deep = "a: &a " + std::string(999, '[') + std::string(999, ']') + "\nb: [[*a]]\n";
   const struct {
     const char* what;
@@ -128,6 +132,11 @@ TEST(ParseHeaderMap, Failures) {
        {p + " Failed de-serializing config key "
             "$['l17'][1][1][1][0][1][0][0][0][0][1][0][1][0][0][0][0][0] Aliases expand the header "
             "beyond 1000055 nodes",
+        std::nullopt, -1}},
+      {"aliases of a long scalar",
+       copies,
+       {p + " Failed de-serializing config key $['b'][64] Aliases expand the header beyond " +
+            std::to_string(copies.size() + kMaxAliasTextExpansion) + " bytes of text",
         std::nullopt, -1}},
   };
   for (const auto& c : cases) {

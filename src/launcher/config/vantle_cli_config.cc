@@ -252,7 +252,7 @@ const R& Companion::parser() {
   return record.get();
 }
 
-base::Result<VantleCliConfig, std::string> Companion::parse(const std::vector<std::string>& args) {
+api::daemon::Result<VantleCliConfig> Companion::parse(const std::vector<std::string>& args) {
   clivo::ParseSettings settings;
   settings.allowPositional = false;
   settings.allowRepeats = true;
@@ -264,8 +264,8 @@ base::Result<VantleCliConfig, std::string> Companion::parse(const std::vector<st
   settings.sorted = true;
   settings.nameMapper = clivo::Util::kebabCaseNameMapper;
   clivo::Either<std::string, VantleCliConfig> r = parser().constructEither(args, settings);
-  if (r.isLeft()) return r.leftValue();
-  return std::move(r).rightValue();
+  if (r.isLeft()) return api::daemon::Result<VantleCliConfig>::fromEither(r.leftValue());
+  return api::daemon::Result<VantleCliConfig>::fromEither(std::move(r).rightValue());
 }
 
 }  // namespace vantle::internal

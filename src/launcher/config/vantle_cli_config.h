@@ -13,7 +13,7 @@
 
 #include "argparse/record.h"
 #include "argparse/values.h"
-#include "base/result.h"
+#include "daemonapi/result.h"
 #include "fsproc/path.h"
 
 namespace vantle::internal {
@@ -78,9 +78,10 @@ struct VantleCliConfig {
     static const Companion& instance();
     /// The clivo description of the record, built once on first use.
     static const clivo::Record<VantleCliConfig, Companion>& parser();
-    /// The record, or clivo's rendered failure text. Never throws for a
-    /// command-line problem, never prints.
-    static base::Result<VantleCliConfig, std::string> parse(const std::vector<std::string>& args);
+    /// A success holding the record, or a failure whose `error` is clivo's
+    /// rendered failure text (other fields at their defaults). Never throws
+    /// for a command-line problem, never prints.
+    static api::daemon::Result<VantleCliConfig> parse(const std::vector<std::string>& args);
   };
 };
 

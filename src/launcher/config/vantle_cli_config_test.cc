@@ -16,7 +16,7 @@ namespace {
 using Cfg = VantleCliConfig;
 using Words = std::vector<std::string>;
 
-base::Result<Cfg, std::string> parse(const Words& words) { return Cfg::Companion::parse(words); }
+api::daemon::Result<Cfg> parse(const Words& words) { return Cfg::Companion::parse(words); }
 
 Cfg defaults() {
   Cfg c;
@@ -28,8 +28,8 @@ TEST(VantleCliConfig, NoWordsGiveDefaults) {
   testing::CaptureFd out(1);
   const auto r = parse({});
   EXPECT_EQ(out.release(), "");
-  ASSERT_TRUE(r.ok()) << r.failure();
-  const Cfg& c = r.value();
+  ASSERT_TRUE(r.isSuccess()) << r.failure().error;
+  const Cfg& c = r.get();
   EXPECT_EQ(c, defaults());
   EXPECT_TRUE(c.watchViaFsNotify);
   EXPECT_TRUE(c.bspWatch);
@@ -122,10 +122,10 @@ TEST(VantleCliConfig, ParsesWords) {
   for (const auto& c : cases) {
     const std::string what = ::testing::PrintToString(c.words);
     const auto r = parse(c.words);
-    ASSERT_TRUE(r.ok()) << what << ": " << r.failure();
+    ASSERT_TRUE(r.isSuccess()) << what << ": " << r.failure().error;
     Cfg expected = defaults();
     c.change(expected);
-    EXPECT_EQ(r.value(), expected) << what << "\n" << r.value().toString();
+    EXPECT_EQ(r.get(), expected) << what << "\n" << r.get().toString();
   }
 }
 
@@ -140,8 +140,7 @@ TEST(VantleCliConfig, NoDaemonEnabledCountsEachFlagOnce) {
       {{"--no-daemon", "--interactive", "--no-server"}, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse(c.words).value().noDaemonEnabled(), c.count)
-        << ::testing::PrintToString(c.words);
+    EXPECT_EQ(parse(c.words).get().noDaemonEnabled(), c.count) << ::testing::PrintToString(c.words);
   }
 }
 
@@ -168,8 +167,10 @@ TEST(VantleCliConfig, FailuresAreRenderedTexts) {
   };
   for (const auto& c : cases) {
     const auto r = parse(c.words);
-    ASSERT_FALSE(r.ok()) << c.firstLine;
-    const std::string& text = r.failure();
+    ASSERT_FALSE(r.isSuccess()) << c.firstLine;
+    EXPECT_FALSE(r.toOption().has_value()) << c.firstLine;
+    EXPECT_EQ(r.failure(), api::daemon::Failure{.error = r.failure().error}) << c.firstLine;
+    const std::string& text = r.failure().error;
     EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine);
     EXPECT_NE(text.find(std::string("\n") + kSignature), std::string::npos) << text;
   }
@@ -177,8 +178,8 @@ TEST(VantleCliConfig, FailuresAreRenderedTexts) {
 
 TEST(VantleCliConfig, FailureTextShowsOnlyVisibleOptions) {
   const auto r = parse({"--jobs"});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.failure(),
+  ASSERT_FALSE(r.isSuccess());
+  EXPECT_EQ(r.failure().error,
             std::string(R"(Incomplete argument -j --jobs <str> is missing a corresponding value
 Expected Signature: Vantle Build Tool, version )") +
                 util::BuildInfo::vantleVersion + R"(

@@ -2,6 +2,7 @@
 // are walked with explicit stacks, never by recursion on nesting depth.
 #include "serial/core/buffered_value.h"
 
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "serial/core/float_parse.h"
 #include "serial/core/float_text.h"
 
 namespace quarlo::core {
@@ -312,26 +314,6 @@ std::int64_t totalOrderKey32(float f) {
   return bits < 0 ? std::int64_t{std::numeric_limits<std::int32_t>::min()} - bits - 1 : bits;
 }
 
-double parseDouble(const std::string& s) {
-  double d = 0;
-  const char* first = s.data();
-  const char* last = s.data() + s.size();
-  if (first != last && *first == '+') ++first;
-  auto r = std::from_chars(first, last, d);
-  if (s.empty() || r.ptr != last ||
-      (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
-    if (s == "NaN") return std::nan("");
-    if (s == "Infinity" || s == "+Infinity") return INFINITY;
-    if (s == "-Infinity") return -INFINITY;
-    throw vantle::base::NumberFormatException(s.empty() ? "empty String" : "For input string: \"" + s + "\"");
-  }
-  if (r.ec == std::errc::result_out_of_range) {
-    // from_chars reports overflow and underflow without a value; strtod (in
-    // the C locale) gives infinity and zero for them.
-    return std::strtod(s.c_str(), nullptr);
-  }
-  return d;
-}
 
 // The numeric sort key of a key node of a numeric variant, or nothing.
 std::optional<std::int64_t> numericKey(const BufferedValue& k) {

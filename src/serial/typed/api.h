@@ -2,7 +2,7 @@
 // through a reader (traced: a failure becomes TraceException naming the JSON
 // path of the failing value, with the failure as its cause), `write` renders
 // a value through a writer, compact (indent -1) or indented. The codecs of
-// untyped JSON value trees are here too.
+// untyped JSON and MessagePack value trees are here too.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "serial/json/renderer.h"
 #include "serial/json/string_parser.h"
 #include "serial/json/value.h"
+#include "serial/msgpack/msg.h"
 #include "serial/typed/types.h"
 
 namespace quarlo {
@@ -36,9 +37,9 @@ T read(const quarjson::Readable& source, const Reader<T>& reader, bool trace = t
 /// `read` of one JSON text.
 template <class T>
 T read(std::string_view json, const Reader<T>& reader, bool trace = true) {
-  return read(quarjson::Readable::fromTransformer(std::string(json),
-                                                  quarjson::StringParser::instance()),
-              reader, trace);
+  return read(
+      quarjson::Readable::fromTransformer(std::string(json), quarjson::StringParser::instance()),
+      reader, trace);
 }
 
 /// The JSON text of `value`: compact with indent -1, else indented by that
@@ -63,5 +64,9 @@ std::string write(const T& value, const Writer<T>& writer, std::int32_t indent =
 const Reader<quarjson::Value>& JsValueR();
 /// Writes a tree by replaying it.
 const Writer<quarjson::Value>& JsValueW();
+/// Reads any value into a MessagePack value tree.
+const Reader<quarmsg::Msg>& MsgValueR();
+/// Writes a MessagePack value tree by replaying it.
+const Writer<quarmsg::Msg>& MsgValueW();
 
 }  // namespace quarlo

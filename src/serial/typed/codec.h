@@ -42,9 +42,9 @@ struct CodecOf {
   static ReadWriter<T> make() { return quarloCodec(Tag<T>{}); }
 };
 
-#define QUARLO_SCALAR_CODEC(Type, Name)                                      \
-  template <>                                                                \
-  struct CodecOf<Type> {                                                     \
+#define QUARLO_SCALAR_CODEC(Type, Name)                                         \
+  template <>                                                                   \
+  struct CodecOf<Type> {                                                        \
     static ReadWriter<Type> make() { return {Name##Reader(), Name##Writer()}; } \
   }
 

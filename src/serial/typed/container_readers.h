@@ -137,7 +137,9 @@ class MapReader final : public SimpleVisitor {
    public:
     explicit PairsToMap(ArrCtxPtr inner) : inner_(std::move(inner)) {}
     AnyVisitor& subVisitor() override { return inner_->subVisitor(); }
-    void visitValue(Any&& v, std::int32_t index) override { inner_->visitValue(std::move(v), index); }
+    void visitValue(Any&& v, std::int32_t index) override {
+      inner_->visitValue(std::move(v), index);
+    }
     Any visitEnd(std::int32_t index) override {
       auto pairs = inner_->visitEnd(index).template take<std::vector<std::pair<K, V>>>();
       std::map<K, V> out;
@@ -198,8 +200,7 @@ class EitherReader final : public SimpleVisitor {
       : tag_(refuseNull(tag)), left_(refuseNull(left)), right_(refuseNull(right)) {}
   std::string expectedMsg() const override { return "expected sequence"; }
   ArrCtxPtr visitArray(std::int32_t, std::int32_t) override {
-    return std::make_unique<EitherContext<L, R>>(tag_.visitor(), left_.visitor(),
-                                                 right_.visitor());
+    return std::make_unique<EitherContext<L, R>>(tag_.visitor(), left_.visitor(), right_.visitor());
   }
 
  private:

@@ -9,9 +9,9 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "serial/core/float_parse.h"
 #include "serial/core/parse_utils.h"
 #include "serial/json/shortest_decimal.h"
-#include "serial/typed/float_parse.h"
 
 namespace quarlo {
 
@@ -183,9 +183,9 @@ class FloatingReader final : public NumericReader {
  private:
   static F parse(std::string_view s) {
     if constexpr (std::is_same_v<F, float>) {
-      return parseFloat(s);
+      return core::parseFloat(s);
     } else {
-      return parseDouble(s);
+      return core::parseDouble(s);
     }
   }
 };

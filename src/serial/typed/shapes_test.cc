@@ -114,14 +114,12 @@ const ReadWriter<StdinResult>& quarloCodec(Tag<StdinResult>) {
   return rw;
 }
 const ReadWriter<Dims>& quarloCodec(Tag<Dims>) {
-  static const auto rw =
-      record<Dims>(field("width", &Dims::width), field("height", &Dims::height));
+  static const auto rw = record<Dims>(field("width", &Dims::width), field("height", &Dims::height));
   return rw;
 }
 const ReadWriter<Launch>& quarloCodec(Tag<Launch>) {
-  static const auto rw =
-      record<Launch>(field("config", &Launch::config, withDefault(std::nullopt)),
-                     field("cached", &Launch::cached));
+  static const auto rw = record<Launch>(field("config", &Launch::config, withDefault(std::nullopt)),
+                                        field("cached", &Launch::cached));
   return rw;
 }
 
@@ -190,6 +188,27 @@ TEST(Shapes, ReadAndWriteBack) {
        R"({"config":{"cmd":[],"env":{},"cwd":"/"},"cached":["k",[]]})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(c.json), c.expected) << c.json;
+}
+
+TEST(Shapes, PayloadsDecodeFromTheirTrees) {
+  // An envelope keeps its payload as a tree; the payload is decoded from it
+  // afterwards with its own codec.
+  const auto envelope = fromPeer(codec<quarjson::Value>());
+  const auto decode = [&](const std::string& json) -> std::string {
+    const auto ask = std::get<Ask<quarjson::Value>>(read(json, envelope.reader));
+    try {
+      return write(read(ask.data, codec<Request>().reader));
+    } catch (const core::TraceException& e) {
+      return e.jsonPath() + " " + vantle::base::errorText(e.cause());
+    }
+  };
+  EXPECT_EQ(decode(R"({"$type":"Ask","data":{"config":{"cmd":[],"env":{},"cwd":"/"},)"
+                   R"("$type":"RunSubprocess"}})"),
+            R"({"$type":"RunSubprocess","config":{"cmd":[],"env":{},"cwd":"/"}})");
+  EXPECT_EQ(decode(R"({"$type":"Ask","data":{"x":1,"$type":"Nope"}})"),
+            "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index -1");
+  EXPECT_EQ(decode(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":1}}})"),
+            "$['config']['cmd'] quarlo.core.Abort: expected sequence got float64");
 }
 
 }  // namespace

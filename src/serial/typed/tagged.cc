@@ -1,5 +1,6 @@
 #include "serial/typed/tagged.h"
 
+#include "base/error.h"
 #include "serial/core/buffered_value.h"
 
 namespace quarlo {
@@ -85,6 +86,15 @@ class TaggedObjectContext final : public ObjCtx {
 };
 
 }  // namespace
+
+namespace detail {
+
+void notTaggable(const char* side, std::size_t position) {
+  throw vantle::base::AssertionError(std::string("assertion failed: Can only merge ") + side +
+                                     " of case classes, not member " + std::to_string(position));
+}
+
+}  // namespace detail
 
 bool isTagName(const Any& key) {
   if (const auto* text = key.tryGet<std::string>()) return *text == kTagKey;

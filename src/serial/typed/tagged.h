@@ -130,10 +130,17 @@ NestedFamily<M> familyMember(ReadWriter<M> codec) {
 
 namespace detail {
 
+// Fails the building of a family whose member at `position` has no tagged
+// reader (`side` "Readers") or no object-entries writer (`side` "Writers"):
+// AssertionError "assertion failed: Can only merge <side> of case classes,
+// not member <position>".
+[[noreturn]] void notTaggable(const char* side, std::size_t position);
+
 template <class V, std::size_t I, class M>
 FamilyMember<V> familyPart(NestedFamily<M> m) {
   FamilyMember<V> out;
   const auto* nested = dynamic_cast<const TaggedReaderImpl*>(&m.codec.reader.visitor());
+  if (!nested) notTaggable("Readers", I);
   for (const auto& leaf : nested->leaves()) {
     out.leaves.push_back(
         {leaf.fullName, leaf.shortName, readerOfFamily<V, M>(Reader<M>(leaf.reader))});
@@ -153,6 +160,7 @@ FamilyMember<V> familyPart(Member<M> m) {
     return out;
   }
   Writer<M> w = m.codec.writer;
+  if (!w.asObjectWriter()) notTaggable("Writers", I);
   out.write = [w, tag](AnyVisitor& o, const V& v) {
     return writeTagged(o, *w.asObjectWriter(), tag, std::get<I>(v));
   };
@@ -168,18 +176,18 @@ ReadWriter<V> family(std::index_sequence<Is...>, Ds... members) {
     for (auto& leaf : part.leaves) leaves.push_back(std::move(leaf));
     writers.push_back(std::move(part.write));
   }
-  return ReadWriter<V>{
-      Reader<V>(std::make_shared<TaggedReaderImpl>(std::move(leaves))),
-      makeWriter<V>([writers = std::move(writers)](AnyVisitor& out, const V& v) {
-        return writers[v.index()](out, v);
-      })};
+  return ReadWriter<V>{Reader<V>(std::make_shared<TaggedReaderImpl>(std::move(leaves))),
+                       makeWriter<V>([writers = std::move(writers)](AnyVisitor& out, const V& v) {
+                         return writers[v.index()](out, v);
+                       })};
 }
 
 }  // namespace detail
 
 /// The codec of the family V = std::variant<Ms...>, one member description
 /// per alternative in the variant's order. When two members answer to one
-/// name, the first wins.
+/// name, the first wins. A record member whose writer does not write object
+/// entries, or a nested member that is no family, fails with AssertionError.
 template <class V, class... Ds>
 ReadWriter<V> family(Ds... members) {
   static_assert(std::is_same_v<V, std::variant<typename Ds::Type...>>,

@@ -2,11 +2,13 @@
 // back, with the exact failure texts and JSON paths.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
 #include <vector>
 
+#include "serial/core/recording_visitor.h"
 #include "serial/core/trace_visitor.h"
 #include "serial/typed/api.h"
 #include "serial/typed/container_readers.h"
@@ -51,8 +53,8 @@ TEST(Containers, ReadAndWrite) {
   EXPECT_EQ(read("null", opt), std::nullopt);
   EXPECT_EQ(write(std::optional<std::int32_t>(), OptionWriter(intCodec().writer)), "null");
 
-  const auto bytes = ByteArrayReader(Reader<std::int8_t>(intCodec().reader.map(
-      [](std::int32_t v) { return static_cast<std::int8_t>(v); })));
+  const auto bytes = ByteArrayReader(Reader<std::int8_t>(
+      intCodec().reader.map([](std::int32_t v) { return static_cast<std::int8_t>(v); })));
   EXPECT_EQ(read("[1,255]", bytes), (std::vector<std::uint8_t>{1, 255}));
   EXPECT_EQ(write(std::vector<std::uint8_t>{1, 255}, ByteArrayWriter()), "[1,-1]");
 
@@ -114,12 +116,12 @@ struct Point {
 };
 
 const ReadWriter<Point>& pointCodec() {
-  static const ReadWriter<Point> rw = record<Point>(
-      field("x", &Point::x, intCodec()), field("y", &Point::y, intCodec(), 7),
-      field("label", &Point::label,
-            ReadWriter<std::optional<std::string>>{OptionReader(textCodec().reader),
-                                                   OptionWriter(textCodec().writer)},
-            std::nullopt));
+  static const ReadWriter<Point> rw =
+      record<Point>(field("x", &Point::x, intCodec()), field("y", &Point::y, intCodec(), 7),
+                    field("label", &Point::label,
+                          ReadWriter<std::optional<std::string>>{OptionReader(textCodec().reader),
+                                                                 OptionWriter(textCodec().writer)},
+                          std::nullopt));
   return rw;
 }
 
@@ -164,8 +166,8 @@ struct Wide<std::index_sequence<Is...>> : Slot<Is>... {};
 template <std::size_t N, std::size_t... Is>
 ReadWriter<Wide<std::make_index_sequence<N>>> wideCodec(std::index_sequence<Is...>) {
   using R = Wide<std::make_index_sequence<N>>;
-  return record<R>(field("f" + std::to_string(Is),
-                         static_cast<std::int32_t R::*>(&Slot<Is>::v), intCodec())...);
+  return record<R>(
+      field("f" + std::to_string(Is), static_cast<std::int32_t R::*>(&Slot<Is>::v), intCodec())...);
 }
 
 // Reads all N fields given in reverse order, and names every missing one.
@@ -191,9 +193,8 @@ void checkWideRecord() {
             "{" + inOrder + "}");
   const std::string json = "{" + someMissing + "}";
   const std::string missing = N == 64 ? "f0, f63" : "f0, f63, f" + std::to_string(N - 1);
-  EXPECT_EQ(failure(json, rw.reader),
-            "$ quarlo.core.AbortException: missing keys in dictionary: " + missing +
-                " at index " + std::to_string(json.size() - 1));
+  EXPECT_EQ(failure(json, rw.reader), "$ quarlo.core.AbortException: missing keys in dictionary: " +
+                                          missing + " at index " + std::to_string(json.size() - 1));
 }
 
 TEST(Records, WiderThanOneWordOfSeenFields) {
@@ -217,17 +218,18 @@ using Round = std::variant<Circle, Empty>;
 using Shape = std::variant<Round, Square>;
 
 const ReadWriter<Round>& roundCodec() {
-  static const ReadWriter<Round> rw = family<Round>(
-      member<Circle>("geo.Shape.Circle", "Circle", record<Circle>(field("r", &Circle::r, intCodec()))),
-      singletonMember<Empty>("geo.Shape.Empty", "Empty"));
+  static const ReadWriter<Round> rw =
+      family<Round>(member<Circle>("geo.Shape.Circle", "Circle",
+                                   record<Circle>(field("r", &Circle::r, intCodec()))),
+                    singletonMember<Empty>("geo.Shape.Empty", "Empty"));
   return rw;
 }
 
 const ReadWriter<Shape>& shapeCodec() {
-  static const ReadWriter<Shape> rw = family<Shape>(
-      familyMember<Round>(roundCodec()),
-      member<Square>("geo.Square", "Square",
-                     record<Square>(field("side", &Square::side, intCodec()))));
+  static const ReadWriter<Shape> rw =
+      family<Shape>(familyMember<Round>(roundCodec()),
+                    member<Square>("geo.Square", "Square",
+                                   record<Square>(field("side", &Square::side, intCodec()))));
   return rw;
 }
 
@@ -245,6 +247,19 @@ TEST(Families, TagFirstLaterAndBare) {
   EXPECT_EQ(write(Shape(Square{2}), shapeCodec().writer), R"({"$type":"Square","side":2})");
 }
 
+TEST(Families, AnnounceTheEntriesTheyWrite) {
+  // The count given to visitObject is the number of entries that follow:
+  // the tag entry too, defaulted fields equal to their default not.
+  core::testing::RecordingVisitor tagged;
+  shapeCodec().writer.write(tagged, Shape(Square{2}));
+  EXPECT_EQ(tagged.joined(),
+            "obj(2)@-1 key@-1 str($type)@-1 keyValue str(Square)@-1 value@-1 "
+            "key@-1 str(side)@-1 keyValue i32(2)@-1 value@-1 end@-1");
+  core::testing::RecordingVisitor plain;
+  pointCodec().writer.write(plain, Point{1, 7, std::nullopt});
+  EXPECT_EQ(plain.joined(), "obj(1)@-1 key@-1 str(x)@-1 keyValue i32(1)@-1 value@-1 end@-1");
+}
+
 TEST(Families, Failures) {
   const struct {
     const char* json;
@@ -252,12 +267,14 @@ TEST(Families, Failures) {
   } cases[] = {
       {"[]", "$ quarlo.core.AbortException: expected dictionary at index 0"},
       {"1", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
-      {R"("circle")", "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
+      {R"("circle")",
+       "$ quarlo.core.AbortException: invalid tag for tagged object: circle at index 0"},
       {R"({"$type":"Nope"})",
        "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 9"},
       {R"({"r":1,"$type":"Nope"})",
        "$ quarlo.core.AbortException: invalid tag for tagged object: Nope at index 15"},
-      {"{}", R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
+      {"{}",
+       R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
       {R"({"r":1})",
        R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 6)"},
       {R"({"$type":"Circle","r":"x"})",
@@ -266,11 +283,45 @@ TEST(Families, Failures) {
   for (const auto& c : cases) EXPECT_EQ(failure(c.json, shapeCodec().reader), c.expected) << c.json;
 }
 
+TEST(Families, RefuseMembersThatCannotBeTagged) {
+  const auto failure = [](const std::function<void()>& build) {
+    try {
+      build();
+    } catch (const vantle::base::AssertionError& e) {
+      return e.toString();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure([] { family<std::variant<Round>>(familyMember<Round>(roundCodec())); }),
+            "no failure");
+  EXPECT_EQ(
+      failure([] {
+        family<std::variant<Square, Circle>>(
+            member<Square>("Square", "Square",
+                           record<Square>(field("side", &Square::side, intCodec()))),
+            member<Circle>("Circle", "Circle",
+                           intCodec().bimap<Circle>([](const Circle& c) { return c.r; },
+                                                    [](std::int32_t r) { return Circle{r}; })));
+      }),
+      "java.lang.AssertionError: assertion failed: Can only merge Writers of case classes, "
+      "not member 1");
+  EXPECT_EQ(
+      failure([] { family<std::variant<std::int32_t>>(familyMember<std::int32_t>(intCodec())); }),
+      "java.lang.AssertionError: assertion failed: Can only merge Readers of case classes, "
+      "not member 0");
+}
+
 TEST(JsValue, ReadsAnyJsonKeepingKeyOrder) {
   EXPECT_EQ(write(read(R"({"b":1,"a":[true,null,"x"]})", JsValueR()), JsValueW()),
             R"({"b":1,"a":[true,null,"x"]})");
   EXPECT_EQ(write(read(R"({"b":1,"a":2})", JsValueR()), JsValueW(), -1, false, true),
             R"({"a":2,"b":1})");
+}
+
+TEST(MsgValue, ReadsAnyJsonIntoAMessagePackTree) {
+  const quarmsg::Msg tree = read(R"({"b":[true,null,"x"],"a":{}})", MsgValueR());
+  EXPECT_EQ(write(tree, MsgValueW()), R"({"b":[true,null,"x"],"a":{}})");
+  EXPECT_EQ(write(read("1.5", MsgValueR()), MsgValueW()), "1.5");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace quarlo {
+namespace quarlo::core {
 
 /// The value of a number text, rounded once to the nearest double (ties to
 /// even). Characters up to U+0020 at either end are ignored; then an
@@ -20,4 +20,4 @@ double parseDouble(std::string_view text);
 /// The same, rounded once straight to the nearest float.
 float parseFloat(std::string_view text);
 
-}  // namespace quarlo
+}  // namespace quarlo::core

@@ -2,7 +2,7 @@
 // canonical text, which std::from_chars (correctly rounded, locale-free)
 // converts; exponents far outside the range are settled before it, so no
 // conversion ever sees a huge exponent.
-#include "serial/typed/float_parse.h"
+#include "serial/core/float_parse.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 
-namespace quarlo {
+namespace quarlo::core {
 
 namespace {
 
@@ -145,4 +145,4 @@ F parseNumber(std::string_view text) {
 double parseDouble(std::string_view text) { return parseNumber<double>(text); }
 float parseFloat(std::string_view text) { return parseNumber<float>(text); }
 
-}  // namespace quarlo
+}  // namespace quarlo::core
