@@ -31,7 +31,11 @@ TEST(Bytes, TextFormsDecodeLossily) {
   };
   const Case cases[] = {
       {"plain", "hello", "hello"},
-      {"malformed byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"malformed byte",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"encoded surrogate is one U+FFFD", "\xED\xA0\x80", "\xEF\xBF\xBD"},
       {"truncated at the end", "x\xE2\x82", "x\xEF\xBF\xBD"},
   };
@@ -65,20 +69,26 @@ TEST(ByteDataChunks, ConcatenatesOnceInOrder) {
   EXPECT_EQ(empty.text(), "");
 
   // A multi-byte character split across chunks decodes whole.
-  const ByteData::Chunks chunks({Bytes(std::string("ab\xE2")), Bytes(std::string("\x82\xAC")),
-                                 Bytes(std::string("c"))});
-  EXPECT_EQ(chunks.bytes(), "ab\xE2\x82\xAC" "c");
+  const ByteData::Chunks chunks(
+      {Bytes(std::string("ab\xE2")), Bytes(std::string("\x82\xAC")), Bytes(std::string("c"))});
+  EXPECT_EQ(chunks.bytes(),
+            "ab\xE2\x82\xAC"
+            "c");
   EXPECT_EQ(&chunks.bytes(), &chunks.bytes()) << "the same string is kept";
-  EXPECT_EQ(chunks.text(), "ab\xE2\x82\xAC" "c");
+  EXPECT_EQ(chunks.text(),
+            "ab\xE2\x82\xAC"
+            "c");
   const ByteData::Chunks copy = chunks;
   EXPECT_EQ(copy, chunks);
-  EXPECT_NE(chunks, ByteData::Chunks({Bytes(std::string("ab\xE2\x82\xAC" "c"))}))
+  EXPECT_NE(chunks, ByteData::Chunks({Bytes(std::string("ab\xE2\x82\xAC"
+                                                        "c"))}))
       << "equality is by chunks, not by their concatenation";
 }
 
 TEST(ByteDataChunks, ConcurrentFirstUseSharesOneResult) {
   std::vector<Bytes> parts;
-  for (int i = 0; i < 1000; ++i) parts.emplace_back(std::string(100, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 1000; ++i)
+    parts.emplace_back(std::string(100, static_cast<char>('a' + i % 26)));
   const ByteData::Chunks chunks(parts);
   std::vector<const std::string*> seen(8);
   std::vector<std::thread> threads;

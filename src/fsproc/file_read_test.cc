@@ -90,7 +90,7 @@ TEST_F(FileReadTest, EachRunOpensTheFileAnewAndClosesItHoweverItEnds) {
             strevo::Action::End);
   EXPECT_EQ(seen, std::vector<std::string>{"1"});
   EXPECT_EQ(openDescriptors(), before);
-  EXPECT_THROW(lines.foreach([](const std::string&) { throw std::runtime_error("handler"); }),
+  EXPECT_THROW(lines.foreach ([](const std::string&) { throw std::runtime_error("handler"); }),
                std::runtime_error);
   EXPECT_EQ(openDescriptors(), before);
   put("three", "changed\n");

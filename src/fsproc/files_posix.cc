@@ -19,7 +19,7 @@ namespace {
 using vantle::base::throwFileError;
 
 std::optional<struct stat> statOf(const std::string& file, bool followLinks) {
-  struct stat st{};
+  struct stat st {};
   const int rc = followLinks ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st);
   if (rc != 0) return std::nullopt;
   return st;
@@ -67,7 +67,7 @@ bool IsLink::operator()(const Path& path) const {
 
 std::int64_t Size::operator()(const Path& path) const {
   const std::string file = path.toString();
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) throwFileError(errno, file);
   return static_cast<std::int64_t>(st.st_size);
 }

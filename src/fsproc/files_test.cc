@@ -27,7 +27,7 @@ class FilesTest : public ::testing::Test {
   }
   void mkdir(const std::string& name) const { ASSERT_EQ(::mkdir(file(name).c_str(), 0755), 0); }
   bool present(const std::string& name) const {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(file(name).c_str(), &st) == 0;
   }
 
@@ -69,8 +69,8 @@ TEST_F(FilesTest, TestsFollowLinksExceptIsLink) {
     bool exists, isDir, isLink;
   };
   const Case cases[] = {
-      {"f", true, false, false},       {"d", true, true, false},
-      {"toFile", true, false, true},   {"toDir", true, true, true},
+      {"f", true, false, false},        {"d", true, true, false},
+      {"toFile", true, false, true},    {"toDir", true, true, true},
       {"dangling", false, false, true}, {"missing", false, false, false},
   };
   for (const Case& c : cases) {
@@ -153,16 +153,15 @@ TEST_F(FilesTest, MoveRefusesATargetInsideTheSource) {
   mkdir("x");
   expectError<vantle::base::IllegalArgumentException>(
       [&] { move(at("x"), at("x/y/z"), false, false, true); },
-      prefix + "Can't move a directory into itself: " + file("x/y/z") + " is inside " +
-          file("x"));
+      prefix + "Can't move a directory into itself: " + file("x/y/z") + " is inside " + file("x"));
   EXPECT_TRUE(isDir(at("x/y"))) << "parents are made before the refusal";
 }
 
 class CrossDeviceTest : public FilesTest {
  protected:
   void SetUp() override {
-    struct stat here{};
-    struct stat there{};
+    struct stat here {};
+    struct stat there {};
     ASSERT_EQ(::stat(dir_.path().c_str(), &here), 0);
     if (::stat(other_.path().c_str(), &there) != 0 || here.st_dev == there.st_dev) {
       GTEST_SKIP() << "needs /dev/shm on another filesystem";
@@ -180,7 +179,7 @@ TEST_F(CrossDeviceTest, MovesFilesLinksAndEmptyDirectoriesByCopying) {
   move(at("f"), there("f"));
   EXPECT_FALSE(present("f"));
   EXPECT_EQ(readFile(other_.file("f")), "content");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(other_.file("f").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 

@@ -46,7 +46,7 @@ class Generator {
 
   /// Calls `f` on every item.
   template <typename F>
-  void foreach(F&& f) const {
+  void foreach (F&& f) const {
     generate([&f](const T& item) {
       f(item);
       return Continue;
@@ -63,7 +63,8 @@ class Generator {
   /// Every item, in order.
   std::vector<T> toBuffer() const {
     std::vector<T> items;
-    foreach([&items](const T& item) { items.push_back(item); });
+    foreach ([&items](const T& item) { items.push_back(item); })
+      ;
     return items;
   }
   /// Every item, in order (the same as `toBuffer`).

@@ -63,13 +63,13 @@ TEST(Generator, EndStopsAfterTheItemAndReleases) {
 TEST(Generator, FailuresEndTheRunAfterReleasing) {
   Counter inGenerator;
   std::vector<int> seen;
-  EXPECT_THROW(inGenerator.upTo(5, 3).foreach([&seen](int i) { seen.push_back(i); }),
+  EXPECT_THROW(inGenerator.upTo(5, 3).foreach ([&seen](int i) { seen.push_back(i); }),
                std::runtime_error);
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
   EXPECT_EQ(inGenerator.released, 1);
 
   Counter inHandler;
-  EXPECT_THROW(inHandler.upTo(5).foreach([](int i) {
+  EXPECT_THROW(inHandler.upTo(5).foreach ([](int i) {
     if (i == 2) throw std::logic_error("handler broke");
   }),
                std::logic_error);

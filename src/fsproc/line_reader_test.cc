@@ -52,7 +52,9 @@ TEST(LineReader, SplitsAtEveryKindOfLineEnd) {
       {"CR CR is two ends", "a\r\rb", {"a", "", "b"}},
       {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
       {"only a CR", "\r", {""}},
-      {"multi-byte text", "\xC3\xA9t\xC3\xA9\r\n\xF0\x9F\x98\x80", {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}},
+      {"multi-byte text",
+       "\xC3\xA9t\xC3\xA9\r\n\xF0\x9F\x98\x80",
+       {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}},
   };
   for (const Case& c : cases) {
     for (std::size_t step : {1, 2, 3, 8192}) {
@@ -81,7 +83,10 @@ TEST(LineReader, MalformedInputFails) {
       {"truncated at the end", "ok\n\xE2\x82", "Input length = 2"},
       {"encoded surrogate", "\xED\xA0\x80", "Input length = 3"},
       {"truncated encoded surrogate", "\xED\xA0", "Input length = 2"},
-      {"bad continuation", "\xE2\x82" "A", "Input length = 2"},
+      {"bad continuation",
+       "\xE2\x82"
+       "A",
+       "Input length = 2"},
   };
   for (const Case& c : cases) {
     for (std::size_t step : {1, 8192}) {

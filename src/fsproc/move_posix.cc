@@ -28,7 +28,7 @@ using vantle::base::throwFileError;
 int renameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) {
     errno = EEXIST;
     return -1;
@@ -38,7 +38,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 
 // Removes what lies at `to` so that a move may take its place.
 void clearTarget(const std::string& to) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(to.c_str(), &st) != 0) return;
   const int rc = S_ISDIR(st.st_mode) ? ::rmdir(to.c_str()) : ::unlink(to.c_str());
   if (rc == 0 || errno == ENOENT) return;
@@ -129,8 +129,8 @@ void Move::operator()(const Path& from, const Path& to, bool overwrite, bool ato
   if (createParents && to.segmentCount() > 0) makeDir.all(to / up, true);
   if (to.startsWith(from)) {
     throw vantle::base::IllegalArgumentException(
-        "requirement failed: Can't move a directory into itself: " + to.toString() +
-        " is inside " + from.toString());
+        "requirement failed: Can't move a directory into itself: " + to.toString() + " is inside " +
+        from.toString());
   }
   checker().value()->onWrite(from);
   checker().value()->onWrite(to);
@@ -138,7 +138,7 @@ void Move::operator()(const Path& from, const Path& to, bool overwrite, bool ato
   const std::string target = to.toString();
   if (atomic) return moveAtomically(source, target, overwrite);
 
-  struct stat st{};
+  struct stat st {};
   if (::lstat(source.c_str(), &st) != 0) throwFileError(errno, source);
   if (overwrite) clearTarget(target);
   const int rc =

@@ -15,7 +15,7 @@ void Remove::All::operator()(const Path& path, bool ignoreFailures) const {
         "requirement failed: Cannot remove a root directory: " + path.toString());
   }
   checker().value()->onWrite(path);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.toString().c_str(), &st) != 0) return;
   const auto removeOne = [ignoreFailures](const Path& entry) {
     try {
@@ -25,7 +25,7 @@ void Remove::All::operator()(const Path& path, bool ignoreFailures) const {
     }
   };
   if (S_ISDIR(st.st_mode)) {
-    walk.stream(path, {}, /*preOrder=*/false).foreach(removeOne);
+    walk.stream(path, {}, /*preOrder=*/false).foreach (removeOne);
   }
   removeOne(path);
 }

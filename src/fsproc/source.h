@@ -32,9 +32,8 @@ class Source final : public strevo::Writable {
       : writable_(std::move(writable)) {}
   /// A copy of a writable value.
   template <typename W>
-    requires std::derived_from<std::decay_t<W>, strevo::Writable> &&
-             (!std::same_as<std::decay_t<W>, Source>)
-  Source(W&& writable)  // NOLINT
+  requires std::derived_from<std::decay_t<W>, strevo::Writable> &&
+      (!std::same_as<std::decay_t<W>, Source>)Source(W&& writable)  // NOLINT
       : writable_(std::make_shared<std::decay_t<W>>(std::forward<W>(writable))) {}
 
   /// The wrapped writable.

@@ -63,7 +63,7 @@ TEST(BufferedOutputStream, LongWritesBypassTheBuffer) {
   Channel channel;
   strevo::BufferedOutputStream out(channel, 4);
   out.write(std::string_view("ab"));
-  out.write(std::string_view("cde"));   // does not fit: "ab" goes first
+  out.write(std::string_view("cde"));    // does not fit: "ab" goes first
   out.write(std::string_view("fghij"));  // longer than the buffer: straight through
   out.flush();
   EXPECT_EQ(channel.sizes, (std::vector<std::size_t>{2, 3, 5}));

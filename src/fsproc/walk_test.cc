@@ -32,7 +32,7 @@ class WalkTest : public ::testing::Test {
   // The items of a run as "relative-path:Type", in delivery order.
   Names run(const strevo::Generator<WalkItem>& walk) const {
     Names out;
-    walk.foreach([&](const WalkItem& item) {
+    walk.foreach ([&](const WalkItem& item) {
       out.push_back(item.first.relativeTo(root()).toString() + ":" +
                     std::string(toString(item.second.fileType)));
     });
@@ -178,7 +178,7 @@ TEST_F(WalkTest, EntriesVanishingMidWalkAreSkipped) {
   mkdir("d");
   for (int i = 0; i < 20; ++i) mkfile("d/g" + std::to_string(i));
   std::vector<Path> delivered;
-  walk.stream(root(), {}, true).foreach([&](const Path& p) {
+  walk.stream(root(), {}, true).foreach ([&](const Path& p) {
     delivered.push_back(p);
     if (delivered.size() == 1) std::filesystem::remove_all(dir_.path() + "/d");
     if (delivered.size() == 1) {

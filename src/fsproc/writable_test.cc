@@ -45,8 +45,7 @@ TEST(StringWritable, WritesPiecesOf8192CodeUnits) {
       {"one piece", std::string(8192, 'a'), {8192}},
       {"two pieces", std::string(8193, 'a'), {8192, 1}},
       {"two-byte characters count one unit", repeat("\xC3\xA9", 8193), {16384, 2}},
-      {"a pair straddling the border stays whole", std::string(8191, 'a') + pair + "b",
-       {8195, 1}},
+      {"a pair straddling the border stays whole", std::string(8191, 'a') + pair + "b", {8195, 1}},
       {"a pair just after the border", std::string(8192, 'a') + pair, {8192, 4}},
   };
   for (const Case& c : cases) {
@@ -62,7 +61,10 @@ TEST(StringWritable, WritesPiecesOf8192CodeUnits) {
 
 TEST(StringWritable, LoneSurrogatesBecomeQuestionMarks) {
   RecordingOutput out;
-  Writable::StringWritable("a\xED\xA0\x80" "b\xED\xBF\xBF").writeBytesTo(out);
+  Writable::StringWritable(
+      "a\xED\xA0\x80"
+      "b\xED\xBF\xBF")
+      .writeBytesTo(out);
   EXPECT_EQ(out.all(), "a?b?");
 }
 

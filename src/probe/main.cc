@@ -1,7 +1,7 @@
+#include <unistd.h>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <unistd.h>
 
 #include "base/error.h"
 #include "probe/probe.h"
@@ -46,9 +46,7 @@ int usage() {
 
 }  // namespace
 
-void out(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
+void out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void line(std::string_view text) {
   out(text);

@@ -45,7 +45,7 @@ int runFs(const Args& args) {
     // Pre-order, in the platform's listing order: each entry relative to
     // DIR, a tab and its kind.
     const fylo::Path dir(args[1], fylo::pwd());
-    fylo::walk.stream.attrs(dir, {}, true).foreach([&](const fylo::WalkItem& item) {
+    fylo::walk.stream.attrs(dir, {}, true).foreach ([&](const fylo::WalkItem& item) {
       line(item.first.relativeTo(dir).toString() + "\t" +
            std::string(fylo::toString(item.second.fileType)));
     });

@@ -64,8 +64,8 @@ int render(const Args& args) {
   const quarjson::Value value =
       quarjson::StringParser::parse(text, quarjson::Value::builder()).take<quarjson::Value>();
   quarjson::StringRenderer renderer(indent, escapeUnicode);
-  quarlo::core::BufferedValue::maybeSortKeysTransform(quarjson::ValueTransformer::instance(),
-                                                      value, sortKeys, renderer);
+  quarlo::core::BufferedValue::maybeSortKeysTransform(quarjson::ValueTransformer::instance(), value,
+                                                      sortKeys, renderer);
   line(base::toOutputUtf8(renderer.text()));
   return 0;
 }

@@ -23,24 +23,25 @@ struct Circle {
   std::int32_t radius = 0;
   std::optional<std::string> label;
 };
-struct Nothing {
-};
+struct Nothing {};
 using Shape = std::variant<Circle, Nothing>;
 
 const quarlo::ReadWriter<Shape>& shapeCodec() {
   static const quarlo::ReadWriter<Shape> rw = quarlo::family<Shape>(
-      quarlo::member<Circle>("probe.Shape.Circle", "Circle",
-                             quarlo::record<Circle>(
-                                 quarlo::field("radius", &Circle::radius),
-                                 quarlo::field("label", &Circle::label,
-                                               quarlo::withDefault(std::nullopt)))),
+      quarlo::member<Circle>(
+          "probe.Shape.Circle", "Circle",
+          quarlo::record<Circle>(
+              quarlo::field("radius", &Circle::radius),
+              quarlo::field("label", &Circle::label, quarlo::withDefault(std::nullopt)))),
       quarlo::singletonMember<Nothing>("probe.Shape.Nothing", "Nothing"));
   return rw;
 }
 
 template <class T>
 std::function<std::string(const std::string&)> roundTrip(const quarlo::ReadWriter<T>& rw) {
-  return [&rw](const std::string& json) { return quarlo::write(quarlo::read(json, rw.reader), rw.writer); };
+  return [&rw](const std::string& json) {
+    return quarlo::write(quarlo::read(json, rw.reader), rw.writer);
+  };
 }
 
 template <class T>
