@@ -46,7 +46,7 @@ TEST(Trie, PrefixKeysAreRefused) {
       Trie<int> trie(entries);
       ADD_FAILURE() << entries.front().first;
     } catch (const vantle::base::NotImplementedError& e) {
-      EXPECT_EQ(e.toString(), "scala.NotImplementedError: an implementation is missing");
+      EXPECT_EQ(e.toString(), "vantle.base.NotImplementedError: an implementation is missing");
     }
   }
 }

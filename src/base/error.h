@@ -106,13 +106,13 @@ VANTLE_ERROR_KIND(ConcurrentModificationException, RuntimeException,
 VANTLE_ERROR_KIND(UnsupportedOperationException, RuntimeException,
                   "java.lang.UnsupportedOperationException");
 /// An unmatched case: a value that no branch of a closed choice handles.
-VANTLE_ERROR_KIND(MatchError, RuntimeException, "scala.MatchError");
+VANTLE_ERROR_KIND(MatchError, RuntimeException, "vantle.base.MatchError");
 
 /// Serious failures under the root that are not exceptions: a broken internal
 /// assertion ("assertion failed") and an operation with no implementation
 /// ("an implementation is missing").
 VANTLE_ERROR_KIND(AssertionError, Error, "java.lang.AssertionError");
-VANTLE_ERROR_KIND(NotImplementedError, Error, "scala.NotImplementedError");
+VANTLE_ERROR_KIND(NotImplementedError, Error, "vantle.base.NotImplementedError");
 
 /// Input/output failures. File-system kinds carry the path they concern.
 VANTLE_ERROR_KIND(IOException, Exception, "java.io.IOException");

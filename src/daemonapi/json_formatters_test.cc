@@ -104,8 +104,8 @@ TEST(StackTraceRW, Write) {
     StackFrame frame;
     std::string json;
   } cases[] = {
-      {frame("B.scala", 12),
-       R"({"declaringClass":"a.B","methodName":"run","fileName":["B.scala"],"lineNumber":12})"},
+      {frame("B.java", 12),
+       R"({"declaringClass":"a.B","methodName":"run","fileName":["B.java"],"lineNumber":12})"},
       {frame(std::nullopt, -2),
        R"({"declaringClass":"a.B","methodName":"run","fileName":[],"lineNumber":-2})"},
       {frame("", -1),
@@ -207,7 +207,7 @@ TEST(ExceptionInfoRw, ReadFailures) {
 TEST(ExceptionInfoRw, ErrorChainRoundTrip) {
   // The error-chain field of the daemon messages: an array of records.
   const auto& rw = JsonFormatters::Default::resultFailureExceptionInfoRw();
-  const std::vector<ExceptionInfo> chain{{"a.Outer", "top", {frame("O.scala", 4)}},
+  const std::vector<ExceptionInfo> chain{{"a.Outer", "top", {frame("O.java", 4)}},
                                          {"b.Inner", std::nullopt, {frame(std::nullopt, -1)}}};
   const std::string json = quarlo::write(chain, quarlo::SeqLikeWriter(rw.writer));
   EXPECT_EQ(quarlo::read(json, quarlo::SeqLikeReader(rw.reader)), chain);
@@ -215,7 +215,7 @@ TEST(ExceptionInfoRw, ErrorChainRoundTrip) {
   // An error captured on one side, sent as JSON and rebuilt on the other
   // keeps every record.
   base::IOException cause("disk full");
-  cause.setStack({frame("Io.scala", 8)});
+  cause.setStack({frame("Io.java", 8)});
   const auto error =
       std::make_exception_ptr(base::IllegalStateException("a: b", std::make_exception_ptr(cause)));
   const auto records = daemon::Failure::fromException(error).exception;
@@ -226,7 +226,7 @@ TEST(ExceptionInfoRw, ErrorChainRoundTrip) {
   EXPECT_EQ(
       daemon::Failure::fromException(std::make_exception_ptr(rebuilt)).exception,
       (std::vector<ExceptionInfo>{{"java.lang.IllegalStateException", "a: b", {}},
-                                  {"java.io.IOException", "disk full", {frame("Io.scala", 8)}}}));
+                                  {"java.io.IOException", "disk full", {frame("Io.java", 8)}}}));
 }
 
 }  // namespace

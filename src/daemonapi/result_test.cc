@@ -11,7 +11,7 @@ namespace {
 
 using base::StackFrame;
 
-StackFrame frame(std::string cls, std::int32_t line, std::optional<std::string> file = "F.scala") {
+StackFrame frame(std::string cls, std::int32_t line, std::optional<std::string> file = "F.java") {
   return StackFrame{std::move(cls), "run", std::move(file), line};
 }
 
@@ -57,11 +57,11 @@ TEST(Failure, GetMessage) {
   } cases[] = {
       {Failure{.error = "oops", .index = 4, .tickerPrefix = "p"}, "oops\n"},
       {Failure{.error = "E", .exception = {{"C", "M", {frame("a.A", 12), frame("b.B", -2)}}}},
-       "E\nC: M\n  a.A.run(F.scala:12)\n  b.B.run(Native Method)\n"},
+       "E\nC: M\n  a.A.run(F.java:12)\n  b.B.run(Native Method)\n"},
       {Failure{.error = "",
                .exception = {{"C", std::nullopt, {}},
                              {"D", "", {frame("c.C", -1), frame("d.D", 3, std::nullopt)}}}},
-       "\nC: null\nD: \n  c.C.run(F.scala)\n  d.D.run(Unknown Source)\n"},
+       "\nC: null\nD: \n  c.C.run(F.java)\n  d.D.run(Unknown Source)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(getMessage(c.failure), c.message);
 }

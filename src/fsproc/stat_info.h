@@ -18,7 +18,7 @@ enum class FileType { File, Dir, SymLink, Other };
 std::string_view toString(FileType type) noexcept;
 
 /// A computation that the code does not provide.
-VANTLE_ERROR_KIND(NotImplementedError, vantle::base::Error, "scala.NotImplementedError");
+VANTLE_ERROR_KIND(NotImplementedError, vantle::base::Error, "vantle.base.NotImplementedError");
 
 /// Size, times and kind of one entry, as one read of its attributes gave
 /// them (a link read without following is a `SymLink` with its own size).

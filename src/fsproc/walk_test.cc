@@ -283,7 +283,7 @@ TEST(StatInfo, TextHashAndKinds) {
     StatInfo::make(none);
     FAIL();
   } catch (const NotImplementedError& e) {
-    EXPECT_EQ(e.toString(), "scala.NotImplementedError: an implementation is missing");
+    EXPECT_EQ(e.toString(), "vantle.base.NotImplementedError: an implementation is missing");
   }
   BasicFileAttributes dir;
   dir.isDirectory = true;

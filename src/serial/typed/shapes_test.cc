@@ -149,7 +149,7 @@ TEST(Shapes, ReadAndWriteBack) {
        R"({"$type":"Response","data":[1,{"exitCode":0}]})"},
       {envelope, R"({"$type":"Response","data":[0,{"messages":["boom"]}]})",
        R"({"$type":"Response","data":[0,{"messages":["boom"]}]})"},
-      {envelope, R"({"$type":"Response","data":[2,{}]})", "$['data'][0] scala.MatchError: 2"},
+      {envelope, R"({"$type":"Response","data":[2,{}]})", "$['data'][0] vantle.base.MatchError: 2"},
       {envelope, R"({"$type":"Ask","data":null})", R"({"$type":"Ask","data":null})"},
       {envelope, R"({"$type":"Ask"})",
        "$ quarlo.core.AbortException: missing keys in dictionary: data at index 14"},

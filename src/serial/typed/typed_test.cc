@@ -75,7 +75,7 @@ TEST(Containers, EitherNeedsExactlyATagAndOneValue) {
   EXPECT_EQ(write(Either<std::int32_t, std::string>::left(5),
                   EitherWriter(intCodec().writer, textCodec().writer)),
             "[0,5]");
-  EXPECT_EQ(failure(R"([2,"x"])", either), "$[0] scala.MatchError: 2");
+  EXPECT_EQ(failure(R"([2,"x"])", either), "$[0] vantle.base.MatchError: 2");
 }
 
 TEST(Containers, Failures) {
