@@ -93,7 +93,11 @@ std::string_view CharParser::string(std::size_t i, std::size_t& next) {
 
 std::string_view CharParser::escapedString(std::size_t i, std::size_t j, std::size_t& next) {
   const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
-  builder_.assign(s_.substr(i + 1, j - i - 1));
+  // The contents are never longer than their source text; room for the
+  // plain start and a little more saves most regrowths of the first string.
+  builder_.clear();
+  builder_.reserve(j - i + 31);
+  builder_.append(s_.substr(i + 1, j - i - 1));
   while (true) {
     const unsigned char c = at(j);
     if (c == '"') {
@@ -369,13 +373,16 @@ class CharParser::VisitorSink {
 // the same events, without the events.
 class CharParser::ValueSink {
  public:
+  /// `escaped` holds the contents of the parser's strings with escapes;
+  /// the sink takes those texts over instead of copying them.
+  explicit ValueSink(std::string& escaped) : escaped_(escaped) {}
   Value result;
 
   bool isObj() const { return frames_.back().container.isObj(); }
   void openArray(std::int32_t) { frames_.push(Frame{Value::fromArr(ArrValue()), {}}); }
   void openObject(std::int32_t) { frames_.push(Frame{Value::fromObj(ObjValue()), {}}); }
-  void key(std::string_view text, std::int32_t) { frames_.back().key.assign(text); }
-  void string(std::string_view text, std::int32_t) { add(Value::fromStr(std::string(text))); }
+  void key(std::string_view text, std::int32_t) { frames_.back().key = take(text); }
+  void string(std::string_view text, std::int32_t) { add(Value::fromStr(take(text))); }
   void number(const char* chars, NumberText n, std::int32_t) {
     add(Value::fromNum(Value::numberFromText(std::string_view(chars, n.length), n.decIndex,
                                              n.expIndex)));
@@ -399,6 +406,12 @@ class CharParser::ValueSink {
     Value container;
     std::string key;
   };
+  std::string take(std::string_view text) {
+    if (text.data() != escaped_.data()) return std::string(text);
+    std::string owned = std::move(escaped_);
+    escaped_.clear();
+    return owned;
+  }
   void add(Value v) {
     // Room for four entries comes with the first one, so empty containers
     // allocate nothing and small ones grow at most once.
@@ -414,6 +427,7 @@ class CharParser::ValueSink {
     }
   }
 
+  std::string& escaped_;
   quarlo::core::SmallStack<Frame, 16> frames_;
 };
 
@@ -444,7 +458,7 @@ Any CharParser::parseValue() {
   std::size_t next = 0;
   Any result;
   if (c == '[' || c == '{') {
-    ValueSink sink;
+    ValueSink sink(builder_);
     if (c == '[') {
       sink.openArray(index(i));
     } else {

@@ -119,6 +119,19 @@ TEST(CharParser, TheValueBuildersDirectPathBuildsWhatItsEventsBuild) {
   EXPECT_EQ(direct, evented);
   EXPECT_EQ(direct.render(), evented.render());
   EXPECT_EQ(direct.render(), "{\"a\":{\"b\":[[],[0]]},\"\xc3\xa9\":1.2345678901234567E19}");
+
+  // Escaped keys and strings, short and past the small-string size, in a
+  // row and beside plain ones: each keeps its own contents.
+  const std::string escaped =
+      "{\"k\\\"1\":\"a long escaped text\\tpast sixteen bytes\",\"k\\n2\":[\"\\u0041\","
+      "\"plain\",\"again\\\\ a long one past the small buffer\",\"\\/\"],\"k3\":\"\\r\"}";
+  quarlo::core::Delegate<Any, Any> events2(Value::builder());
+  const Value direct2 = StringParser::parse(escaped, Value::builder()).take<Value>();
+  EXPECT_EQ(direct2, StringParser::parse(escaped, events2).take<Value>());
+  EXPECT_EQ(direct2.render(),
+            "{\"k\\\"1\":\"a long escaped text\\tpast sixteen bytes\",\"k\\n2\":[\"A\",\"plain\","
+            "\"again\\\\ a long one past the small buffer\",\"/\"],\"k3\":\"\\r\"}");
+  EXPECT_EQ(direct2["k\n2"].arr()[2].str(), "again\\ a long one past the small buffer");
 }
 
 class OnlyStrings final : public quarlo::core::SimpleVisitor<Any, Any> {

@@ -47,6 +47,9 @@ class Renderer : public JsVisitor {
   void flushBuffer();
   /// A line feed and indent x depth spaces; nothing when compact.
   void renderIndent();
+  /// Makes room for `places` more units in the buffer before writing; the
+  /// text is unchanged.
+  void reserve(std::int32_t places) { buffer_.ensureLength(places); }
   /// Drains the buffer: completely at depth 0, above 1000 places inside containers.
   void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, depth_ == 0 ? 0 : 1000); }
   /// Writes a string value (or key contents, while a key is being written).

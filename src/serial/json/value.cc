@@ -334,6 +334,8 @@ void renderTree(const Value& root, R& r) {
 std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
   std::string text;
   BaseCharRenderer r(text, indent, escapeUnicode);
+  // Room for one drain of the buffer at once instead of doubling up to it.
+  r.reserve(1024);
   renderTree(*this, r);
   return text;
 }
