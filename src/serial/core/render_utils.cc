@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "serial/core/plain_text.h"
 
 namespace quarlo::core {
 
@@ -95,8 +96,7 @@ void escapeLoose(B& dest, std::string_view s, bool escapeUnicode) {
   std::size_t i = 0;
   while (i < n) {
     if (plain.keep[p[i]]) {
-      std::size_t j = i + 1;
-      while (j < n && plain.keep[p[j]]) ++j;
+      const std::size_t j = plainJsonRunEnd(p, i + 1, n, escapeUnicode);
       appendRaw(dest, p + i, j - i);
       i = j;
     } else if (p[i] >= 0x80) {

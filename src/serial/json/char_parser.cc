@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "serial/core/char_builder.h"
+#include "serial/core/plain_text.h"
 #include "serial/core/render_utils.h"
 #include "serial/core/small_stack.h"
 #include "serial/json/string_parser.h"
@@ -78,7 +79,7 @@ std::string_view CharParser::string(std::size_t i, std::size_t& next) {
   const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
   std::size_t j = i + 1;
   while (true) {
-    while (j < n_ && kStringClass[p[j]] == 0) ++j;
+    j = quarlo::core::plainJsonRunEnd(p, j, n_, true);
     if (j >= n_) exhausted();
     const unsigned char c = p[j];
     if (c == '"') {

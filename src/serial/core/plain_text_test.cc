@@ -1,0 +1,42 @@
+// The plain-run scan: the stop bytes at every offset within and across words.
+#include "serial/core/plain_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quarlo::core {
+namespace {
+
+std::size_t runEnd(const std::string& s, std::size_t from, bool asciiOnly) {
+  return plainJsonRunEnd(reinterpret_cast<const unsigned char*>(s.data()), from, s.size(), asciiOnly);
+}
+
+TEST(PlainJsonRun, StopsAtTheFirstStopByteAtAnyOffset) {
+  const struct {
+    char stop;
+    bool asciiOnly;
+    bool stops;
+  } cases[] = {
+      {'"', false, true},     {'\\', false, true},    {'\x00', false, true}, {'\x1f', false, true},
+      {'\n', true, true},     {'\x80', true, true},   {'\xff', true, true},  {'\x80', false, false},
+      {'\xff', false, false}, {'\x7f', true, false},  {' ', true, false},    {'!', false, false},
+      {'#', false, false},    {'[', false, false},    {']', false, false},   {'~', true, false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < 21; ++at) {
+      std::string s(21, 'a');
+      s[at] = c.stop;
+      EXPECT_EQ(runEnd(s, 0, c.asciiOnly), c.stops ? at : s.size())
+          << int(static_cast<unsigned char>(c.stop)) << " at " << at;
+      // A stop before the start is not seen.
+      EXPECT_EQ(runEnd(s, at + 1, c.asciiOnly), s.size()) << at;
+    }
+  }
+  // The first of several stops wins; an empty range ends where it starts.
+  EXPECT_EQ(runEnd("abcdefghij\"k\\lmnop\x01", 0, true), 10u);
+  EXPECT_EQ(runEnd("abc", 3, true), 3u);
+}
+
+}  // namespace
+}  // namespace quarlo::core
