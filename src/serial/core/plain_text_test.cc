@@ -36,6 +36,9 @@ TEST(PlainJsonRun, StopsAtTheFirstStopByteAtAnyOffset) {
   // The first of several stops wins; an empty range ends where it starts.
   EXPECT_EQ(runEnd("abcdefghij\"k\\lmnop\x01", 0, true), 10u);
   EXPECT_EQ(runEnd("abc", 3, true), 3u);
+  // Bytes just above a stop (which borrows reach) do not move the result.
+  EXPECT_EQ(runEnd(std::string("ab\x00!#] \x21\x1f\x5d\x23zzzzzz", 17), 0, false), 2u);
+  EXPECT_EQ(runEnd(std::string("abcdefg\x1f\x20\x21\x80zzzzzzzz", 19), 0, true), 7u);
 }
 
 }  // namespace
