@@ -2,7 +2,6 @@
 // are walked with explicit stacks, never by recursion on nesting depth.
 #include "serial/core/buffered_value.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -59,14 +58,14 @@ namespace {
 
 std::string bytesText(const Bytes& b, std::int32_t offset, std::int32_t len) {
   const std::size_t size = b ? b->size() : 0;
-  if (offset < 0 || len < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(len) > size) {
-    throw vantle::base::IndexOutOfBoundsException("Range [" + std::to_string(offset) + ", " +
-                                                  std::to_string(offset) + " + " +
-                                                  std::to_string(len) + ") out of bounds for length " +
-                                                  std::to_string(size));
+  if (offset < 0 || len < 0 ||
+      static_cast<std::size_t>(offset) + static_cast<std::size_t>(len) > size) {
+    throw vantle::base::IndexOutOfBoundsException(
+        "Range [" + std::to_string(offset) + ", " + std::to_string(offset) + " + " +
+        std::to_string(len) + ") out of bounds for length " + std::to_string(size));
   }
-  return vantle::base::decodeUtf8Lossy(
-      std::string_view(reinterpret_cast<const char*>(b->data()) + offset, static_cast<std::size_t>(len)));
+  return vantle::base::decodeUtf8Lossy(std::string_view(
+      reinterpret_cast<const char*>(b->data()) + offset, static_cast<std::size_t>(len)));
 }
 
 std::string charText(char16_t c) {
@@ -83,20 +82,26 @@ class Builder final : public AnyVisitor {
   ObjVisitorPtr<Any, Any> visitObject(std::int32_t, bool jsonableKeys, std::int32_t index) override;
   Any visitBinary(const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
                   std::int32_t index) override {
-    auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes + offset, bytes + offset + len);
+    auto copy =
+        std::make_shared<const std::vector<std::uint8_t>>(bytes + offset, bytes + offset + len);
     return BufferedValue(Binary{std::move(copy), 0, len, index});
   }
   Any visitChar(char16_t c, std::int32_t index) override { return BufferedValue(Char{c, index}); }
   Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
                std::int32_t index) override {
-    auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes + offset, bytes + offset + len);
+    auto copy =
+        std::make_shared<const std::vector<std::uint8_t>>(bytes + offset, bytes + offset + len);
     return BufferedValue(Ext{tag, std::move(copy), 0, len, index});
   }
   Any visitFalse(std::int32_t index) override { return BufferedValue(False{index}); }
   Any visitTrue(std::int32_t index) override { return BufferedValue(True{index}); }
   Any visitNull(std::int32_t index) override { return BufferedValue(Null{index}); }
-  Any visitFloat32(float v, std::int32_t index) override { return BufferedValue(Float32{v, index}); }
-  Any visitFloat64(double v, std::int32_t index) override { return BufferedValue(NumRaw{v, index}); }
+  Any visitFloat32(float v, std::int32_t index) override {
+    return BufferedValue(Float32{v, index});
+  }
+  Any visitFloat64(double v, std::int32_t index) override {
+    return BufferedValue(NumRaw{v, index});
+  }
   Any visitFloat64String(std::string_view s, std::int32_t index) override {
     return BufferedValue(Float64String{std::string(s), index});
   }
@@ -104,8 +109,12 @@ class Builder final : public AnyVisitor {
                               std::int32_t index) override {
     return BufferedValue(Num{std::string(s), decIndex, expIndex, index});
   }
-  Any visitInt32(std::int32_t v, std::int32_t index) override { return BufferedValue(Int32{v, index}); }
-  Any visitInt64(std::int64_t v, std::int32_t index) override { return BufferedValue(Int64{v, index}); }
+  Any visitInt32(std::int32_t v, std::int32_t index) override {
+    return BufferedValue(Int32{v, index});
+  }
+  Any visitInt64(std::int64_t v, std::int32_t index) override {
+    return BufferedValue(Int64{v, index});
+  }
   Any visitUInt64(std::uint64_t v, std::int32_t index) override {
     return BufferedValue(UInt64{static_cast<std::int64_t>(v), index});
   }
@@ -167,21 +176,36 @@ Any visitScalar(const BufferedValue& n, AnyVisitor& v) {
   return std::visit(
       [&v](const auto& x) -> Any {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, Str>) return v.visitString(x.value0, x.index);
-        else if constexpr (std::is_same_v<X, Num>) return v.visitFloat64StringParts(x.s, x.decIndex, x.expIndex, x.index);
-        else if constexpr (std::is_same_v<X, NumRaw>) return v.visitFloat64(x.d, x.index);
-        else if constexpr (std::is_same_v<X, False>) return v.visitFalse(x.index);
-        else if constexpr (std::is_same_v<X, True>) return v.visitTrue(x.index);
-        else if constexpr (std::is_same_v<X, Null>) return v.visitNull(x.index);
-        else if constexpr (std::is_same_v<X, Binary>) return v.visitBinary(bytesAt(x.bytes), x.offset, x.len, x.index);
-        else if constexpr (std::is_same_v<X, Char>) return v.visitChar(x.s, x.index);
-        else if constexpr (std::is_same_v<X, Ext>) return v.visitExt(x.tag, bytesAt(x.bytes), x.offset, x.len, x.index);
-        else if constexpr (std::is_same_v<X, Float32>) return v.visitFloat32(x.d, x.index);
-        else if constexpr (std::is_same_v<X, Float64String>) return v.visitFloat64String(x.s, x.index);
-        else if constexpr (std::is_same_v<X, Int32>) return v.visitInt32(x.i, x.index);
-        else if constexpr (std::is_same_v<X, Int64>) return v.visitInt64(x.i, x.index);
-        else if constexpr (std::is_same_v<X, UInt64>) return v.visitUInt64(static_cast<std::uint64_t>(x.i), x.index);
-        else return Any();  // containers are opened by the replay loop
+        if constexpr (std::is_same_v<X, Str>)
+          return v.visitString(x.value0, x.index);
+        else if constexpr (std::is_same_v<X, Num>)
+          return v.visitFloat64StringParts(x.s, x.decIndex, x.expIndex, x.index);
+        else if constexpr (std::is_same_v<X, NumRaw>)
+          return v.visitFloat64(x.d, x.index);
+        else if constexpr (std::is_same_v<X, False>)
+          return v.visitFalse(x.index);
+        else if constexpr (std::is_same_v<X, True>)
+          return v.visitTrue(x.index);
+        else if constexpr (std::is_same_v<X, Null>)
+          return v.visitNull(x.index);
+        else if constexpr (std::is_same_v<X, Binary>)
+          return v.visitBinary(bytesAt(x.bytes), x.offset, x.len, x.index);
+        else if constexpr (std::is_same_v<X, Char>)
+          return v.visitChar(x.s, x.index);
+        else if constexpr (std::is_same_v<X, Ext>)
+          return v.visitExt(x.tag, bytesAt(x.bytes), x.offset, x.len, x.index);
+        else if constexpr (std::is_same_v<X, Float32>)
+          return v.visitFloat32(x.d, x.index);
+        else if constexpr (std::is_same_v<X, Float64String>)
+          return v.visitFloat64String(x.s, x.index);
+        else if constexpr (std::is_same_v<X, Int32>)
+          return v.visitInt32(x.i, x.index);
+        else if constexpr (std::is_same_v<X, Int64>)
+          return v.visitInt64(x.i, x.index);
+        else if constexpr (std::is_same_v<X, UInt64>)
+          return v.visitUInt64(static_cast<std::uint64_t>(x.i), x.index);
+        else
+          return Any();  // containers are opened by the replay loop
       },
       n.node());
 }
@@ -197,7 +221,8 @@ Frame open(const BufferedValue& n, AnyVisitor& v) {
   Frame f{&n, nullptr};
   const std::int32_t i = n.index();
   if (const Arr* a = n.as<Arr>()) {
-    f.ctx = rejectAt(i, [&] { return v.visitArray(static_cast<std::int32_t>(a->value.size()), i); });
+    f.ctx =
+        rejectAt(i, [&] { return v.visitArray(static_cast<std::int32_t>(a->value.size()), i); });
   } else {
     const Obj& o = *n.as<Obj>();
     f.ctx = rejectAt(i, [&] {
@@ -272,17 +297,29 @@ std::string BufferedValue::valueToSortKey(const BufferedValue& root) {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, Null>) out += "null";
-          else if constexpr (std::is_same_v<X, True>) out += "true";
-          else if constexpr (std::is_same_v<X, False>) out += "false";
-          else if constexpr (std::is_same_v<X, Str>) out += x.value0;
-          else if constexpr (std::is_same_v<X, Num> || std::is_same_v<X, Float64String>) out += x.s;
-          else if constexpr (std::is_same_v<X, Char>) out += charText(x.s);
-          else if constexpr (std::is_same_v<X, Binary>) out += bytesText(x.bytes, x.offset, x.len);
-          else if constexpr (std::is_same_v<X, Ext>) out += std::to_string(x.tag) + bytesText(x.bytes, x.offset, x.len);
-          else if constexpr (std::is_same_v<X, Int32> || std::is_same_v<X, Int64> || std::is_same_v<X, UInt64>) out += std::to_string(x.i);
-          else if constexpr (std::is_same_v<X, Float32>) appendFloatKey(out, x.d, true);
-          else if constexpr (std::is_same_v<X, NumRaw>) appendFloatKey(out, x.d, false);
+          if constexpr (std::is_same_v<X, Null>)
+            out += "null";
+          else if constexpr (std::is_same_v<X, True>)
+            out += "true";
+          else if constexpr (std::is_same_v<X, False>)
+            out += "false";
+          else if constexpr (std::is_same_v<X, Str>)
+            out += x.value0;
+          else if constexpr (std::is_same_v<X, Num> || std::is_same_v<X, Float64String>)
+            out += x.s;
+          else if constexpr (std::is_same_v<X, Char>)
+            out += charText(x.s);
+          else if constexpr (std::is_same_v<X, Binary>)
+            out += bytesText(x.bytes, x.offset, x.len);
+          else if constexpr (std::is_same_v<X, Ext>)
+            out += std::to_string(x.tag) + bytesText(x.bytes, x.offset, x.len);
+          else if constexpr (std::is_same_v<X, Int32> || std::is_same_v<X, Int64> ||
+                             std::is_same_v<X, UInt64>)
+            out += std::to_string(x.i);
+          else if constexpr (std::is_same_v<X, Float32>)
+            appendFloatKey(out, x.d, true);
+          else if constexpr (std::is_same_v<X, NumRaw>)
+            appendFloatKey(out, x.d, false);
           else if constexpr (std::is_same_v<X, Arr>) {
             for (auto it = x.value.rbegin(); it != x.value.rend(); ++it) pending.push_back(&*it);
           } else if constexpr (std::is_same_v<X, Obj>) {
@@ -314,17 +351,22 @@ std::int64_t totalOrderKey32(float f) {
   return bits < 0 ? std::int64_t{std::numeric_limits<std::int32_t>::min()} - bits - 1 : bits;
 }
 
-
 // The numeric sort key of a key node of a numeric variant, or nothing.
 std::optional<std::int64_t> numericKey(const BufferedValue& k) {
   return std::visit(
       [](const auto& x) -> std::optional<std::int64_t> {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, Num> || std::is_same_v<X, Float64String>) return totalOrderKey(parseDouble(x.s));
-        else if constexpr (std::is_same_v<X, NumRaw>) return totalOrderKey(x.d);
-        else if constexpr (std::is_same_v<X, Float32>) return totalOrderKey32(x.d);
-        else if constexpr (std::is_same_v<X, Int32> || std::is_same_v<X, Int64> || std::is_same_v<X, UInt64>) return static_cast<std::int64_t>(x.i);
-        else return std::nullopt;
+        if constexpr (std::is_same_v<X, Num> || std::is_same_v<X, Float64String>)
+          return totalOrderKey(parseDouble(x.s));
+        else if constexpr (std::is_same_v<X, NumRaw>)
+          return totalOrderKey(x.d);
+        else if constexpr (std::is_same_v<X, Float32>)
+          return totalOrderKey32(x.d);
+        else if constexpr (std::is_same_v<X, Int32> || std::is_same_v<X, Int64> ||
+                           std::is_same_v<X, UInt64>)
+          return static_cast<std::int64_t>(x.i);
+        else
+          return std::nullopt;
       },
       k.node());
 }
@@ -341,7 +383,8 @@ void sortObject(Obj& o) {
     std::vector<std::int64_t> keys;
     keys.reserve(pairs.size());
     for (const auto& p : pairs) keys.push_back(*numericKey(p.first));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   } else {
     std::vector<std::string> keys;
     keys.reserve(pairs.size());
@@ -379,28 +422,44 @@ std::string BufferedValue::toString() const {
   return std::visit(
       [&](const auto& x) -> std::string {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, Str>) return "Str(" + x.value0 + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Num>) return "Num(" + x.s + "," + i(x.decIndex) + "," + i(x.expIndex) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, NumRaw>) return "NumRaw(" + doubleToText(x.d) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, False>) return "False(" + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, True>) return "True(" + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Null>) return "Null(" + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Char>) return "Char(" + charText(x.s) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Float32>) return "Float32(" + floatToText(x.d) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Float64String>) return "Float64String(" + x.s + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Int32>) return "Int32(" + i(x.i) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Int64>) return "Int64(" + i(x.i) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, UInt64>) return "UInt64(" + i(x.i) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Binary>) return "Binary([B," + i(x.offset) + "," + i(x.len) + "," + i(x.index) + ")";
-        else if constexpr (std::is_same_v<X, Ext>) return "Ext(" + i(x.tag) + ",[B," + i(x.offset) + "," + i(x.len) + "," + i(x.index) + ")";
+        if constexpr (std::is_same_v<X, Str>)
+          return "Str(" + x.value0 + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Num>)
+          return "Num(" + x.s + "," + i(x.decIndex) + "," + i(x.expIndex) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, NumRaw>)
+          return "NumRaw(" + doubleToText(x.d) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, False>)
+          return "False(" + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, True>)
+          return "True(" + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Null>)
+          return "Null(" + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Char>)
+          return "Char(" + charText(x.s) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Float32>)
+          return "Float32(" + floatToText(x.d) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Float64String>)
+          return "Float64String(" + x.s + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Int32>)
+          return "Int32(" + i(x.i) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Int64>)
+          return "Int64(" + i(x.i) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, UInt64>)
+          return "UInt64(" + i(x.i) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Binary>)
+          return "Binary([B," + i(x.offset) + "," + i(x.len) + "," + i(x.index) + ")";
+        else if constexpr (std::is_same_v<X, Ext>)
+          return "Ext(" + i(x.tag) + ",[B," + i(x.offset) + "," + i(x.len) + "," + i(x.index) + ")";
         else if constexpr (std::is_same_v<X, Arr>) {
           std::string s = "Arr(ArrayBuffer(";
-          for (std::size_t k = 0; k < x.value.size(); ++k) s += (k ? ", " : "") + x.value[k].toString();
+          for (std::size_t k = 0; k < x.value.size(); ++k)
+            s += (k ? ", " : "") + x.value[k].toString();
           return s + ")," + i(x.index) + ")";
         } else {
           std::string s = "Obj(ArrayBuffer(";
           for (std::size_t k = 0; k < x.value0.size(); ++k) {
-            s += (k ? ", " : "") + std::string("(") + x.value0[k].first.toString() + "," + x.value0[k].second.toString() + ")";
+            s += (k ? ", " : "") + std::string("(") + x.value0[k].first.toString() + "," +
+                 x.value0[k].second.toString() + ")";
           }
           return s + ")," + (x.jsonableKeys ? "true" : "false") + "," + i(x.index) + ")";
         }

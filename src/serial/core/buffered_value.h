@@ -116,11 +116,11 @@ struct UInt64 {
 /// One node of the closed family; `node()` is the variant.
 class BufferedValue {
  public:
-  using Node = std::variant<buffered::Str, buffered::Obj, buffered::Arr, buffered::Num,
-                            buffered::NumRaw, buffered::False, buffered::True, buffered::Null,
-                            buffered::Binary, buffered::Char, buffered::Ext, buffered::Float32,
-                            buffered::Float64String, buffered::Int32, buffered::Int64,
-                            buffered::UInt64>;
+  using Node =
+      std::variant<buffered::Str, buffered::Obj, buffered::Arr, buffered::Num, buffered::NumRaw,
+                   buffered::False, buffered::True, buffered::Null, buffered::Binary,
+                   buffered::Char, buffered::Ext, buffered::Float32, buffered::Float64String,
+                   buffered::Int32, buffered::Int64, buffered::UInt64>;
 
   template <class N, class = std::enable_if_t<!std::is_same_v<std::decay_t<N>, BufferedValue>>>
   BufferedValue(N&& node) : node_(std::forward<N>(node)) {}  // NOLINT: implicit

@@ -86,7 +86,8 @@ TEST(BufferedValue, RefusalsCarryTheIndexOfTheRefusedNode) {
 
 std::string keysOf(const BV& tree) {
   std::string out;
-  for (const auto& [k, v] : tree.as<Obj>()->value0) out += BV::valueToSortKey(k) + "=" + BV::valueToSortKey(v) + " ";
+  for (const auto& [k, v] : tree.as<Obj>()->value0)
+    out += BV::valueToSortKey(k) + "=" + BV::valueToSortKey(v) + " ";
   return out;
 }
 
@@ -119,9 +120,9 @@ TEST(BufferedValue, SortKeysIsStableAndNumericOnlyForOneNumericVariant) {
 TEST(BufferedValue, SortReachesNestedValuesButNotKeys) {
   BV keyObj = obj({{Str{"z", -1}, Null{-1}}, {Str{"y", -1}, Null{-1}}});
   BV tree = Arr{{obj({{Str{"b", -1}, obj({{Str{"d", -1}, Null{-1}}, {Str{"c", -1}, Null{-1}}})},
-                       {Str{"a", -1}, Null{-1}}}),
-                  obj({{keyObj, Null{-1}}})},
-                 -1};
+                      {Str{"a", -1}, Null{-1}}}),
+                 obj({{keyObj, Null{-1}}})},
+                -1};
   BV::sortKeys(tree);
   RecordingVisitor r;
   BV::transform(tree, r);
@@ -139,7 +140,9 @@ TEST(BufferedValue, SortFailsOnANumberKeyThatIsNoNumber) {
 }
 
 TEST(BufferedValue, SortKeyTexts) {
-  auto bytes = [](std::vector<std::uint8_t> b) { return std::make_shared<const std::vector<std::uint8_t>>(std::move(b)); };
+  auto bytes = [](std::vector<std::uint8_t> b) {
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(b));
+  };
   const struct {
     BV node;
     std::string key;
@@ -157,7 +160,8 @@ TEST(BufferedValue, SortKeyTexts) {
       {Null{-1}, "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(BV::valueToSortKey(c.node), c.key) << c.key;
-  EXPECT_THROW(BV::valueToSortKey(Binary{bytes({1}), 0, 5, -1}), vantle::base::IndexOutOfBoundsException);
+  EXPECT_THROW(BV::valueToSortKey(Binary{bytes({1}), 0, 5, -1}),
+               vantle::base::IndexOutOfBoundsException);
 }
 
 class ArrayOfThree final : public Transformer<int> {

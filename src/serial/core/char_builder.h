@@ -33,7 +33,9 @@ class OutputBuffer {
   /// The storage size (places that can be used without growing).
   std::int32_t capacity() const noexcept { return size_; }
   /// The pending contents.
-  std::basic_string_view<Unit> view() const noexcept { return {arr_.get(), static_cast<std::size_t>(length_)}; }
+  std::basic_string_view<Unit> view() const noexcept {
+    return {arr_.get(), static_cast<std::size_t>(length_)};
+  }
 
   /// Adds one unit, doubling the storage first when it is full.
   void append(Unit c) {
@@ -87,7 +89,9 @@ class CharBuilder : public OutputBuffer<char> {
     }
   }
   /// A new text holding the pending contents.
-  std::string makeString() const { return std::string(arr_.get(), static_cast<std::size_t>(length_)); }
+  std::string makeString() const {
+    return std::string(arr_.get(), static_cast<std::size_t>(length_));
+  }
 };
 
 /// A byte buffer drained into a byte stream.

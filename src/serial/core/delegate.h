@@ -165,7 +165,9 @@ class MapReader : public Visitor<T, Z> {
     MapArrContext(MapReader& owner, ArrVisitorPtr<T, V> inner)
         : owner_(owner), inner_(std::move(inner)) {}
     AnyVisitor& subVisitor() override { return inner_->subVisitor(); }
-    void visitValue(Any&& v, std::int32_t index) override { inner_->visitValue(std::move(v), index); }
+    void visitValue(Any&& v, std::int32_t index) override {
+      inner_->visitValue(std::move(v), index);
+    }
     Z visitEnd(std::int32_t index) override {
       return owner_.mapNonNullsFunction(inner_->visitEnd(index));
     }
@@ -181,7 +183,9 @@ class MapReader : public Visitor<T, Z> {
     AnyVisitor& subVisitor() override { return inner_->subVisitor(); }
     AnyVisitor& visitKey(std::int32_t index) override { return inner_->visitKey(index); }
     void visitKeyValue(Any&& key) override { inner_->visitKeyValue(std::move(key)); }
-    void visitValue(Any&& v, std::int32_t index) override { inner_->visitValue(std::move(v), index); }
+    void visitValue(Any&& v, std::int32_t index) override {
+      inner_->visitValue(std::move(v), index);
+    }
     Z visitEnd(std::int32_t index) override {
       return owner_.mapNonNullsFunction(inner_->visitEnd(index));
     }

@@ -43,9 +43,10 @@ std::int64_t CharUtils::parseLong(std::string_view cs, std::int32_t start, std::
                                                   std::to_string(end) + ", length " +
                                                   std::to_string(cs.size()));
   }
-  const std::string_view text = cs.substr(static_cast<std::size_t>(start),
-                                          static_cast<std::size_t>(end - start));
-  if (text.empty()) throw vantle::base::IndexOutOfBoundsException("Index 0 out of bounds for length 0");
+  const std::string_view text =
+      cs.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  if (text.empty())
+    throw vantle::base::IndexOutOfBoundsException("Index 0 out of bounds for length 0");
   const bool negative = text[0] == '-';
   const std::size_t first = negative ? 1 : 0;
   const std::size_t digits = text.size() - first;
@@ -62,12 +63,12 @@ std::int64_t CharUtils::parseLong(std::string_view cs, std::int32_t start, std::
   return -value;
 }
 
-std::int64_t CharUtils::parseIntegralNum(std::string_view cs, std::int32_t start,
-                                         std::int32_t len, std::int32_t decIndex,
-                                         std::int32_t expIndex) {
+std::int64_t CharUtils::parseIntegralNum(std::string_view cs, std::int32_t start, std::int32_t len,
+                                         std::int32_t decIndex, std::int32_t expIndex) {
   const std::string_view text =
       cs.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(len));
-  if (text.empty()) throw vantle::base::IndexOutOfBoundsException("Index 0 out of bounds for length 0");
+  if (text.empty())
+    throw vantle::base::IndexOutOfBoundsException("Index 0 out of bounds for length 0");
   const std::size_t mantissaEnd = expIndex >= 0 ? static_cast<std::size_t>(expIndex) : text.size();
   const std::size_t intEnd = decIndex >= 0 ? static_cast<std::size_t>(decIndex) : mantissaEnd;
   if (intEnd > mantissaEnd || mantissaEnd > text.size()) badNumber(text);
@@ -108,8 +109,7 @@ std::int64_t CharUtils::parseIntegralNum(std::string_view cs, std::int32_t start
 
 std::int64_t ParseUtils::parseIntegralNum(std::string_view s, std::int32_t decIndex,
                                           std::int32_t expIndex, std::int32_t) {
-  return CharUtils::parseIntegralNum(s, 0, static_cast<std::int32_t>(s.size()), decIndex,
-                                     expIndex);
+  return CharUtils::parseIntegralNum(s, 0, static_cast<std::int32_t>(s.size()), decIndex, expIndex);
 }
 
 std::int64_t ParseUtils::parseLong(std::string_view s, std::int32_t start, std::int32_t end) {

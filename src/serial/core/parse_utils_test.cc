@@ -12,8 +12,10 @@ TEST(ParseLong, ReadsTheWholeSignedRange) {
     const char* text;
     std::int64_t value;
   } cases[] = {
-      {"-9223372036854775808", INT64_MIN}, {"9223372036854775807", INT64_MAX},
-      {"0000000000000000000", 0},           {"00012", 12},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"0000000000000000000", 0},
+      {"00012", 12},
       {"-7", -7},
   };
   for (const auto& c : cases) {
@@ -24,8 +26,8 @@ TEST(ParseLong, ReadsTheWholeSignedRange) {
 }
 
 TEST(ParseLong, RefusesWithTheTextAsMessage) {
-  for (const char* text : {"9223372036854775808", "-9223372036854775809", "+5", "-", "1x",
-                           "12345678901234567890"}) {
+  for (const char* text :
+       {"9223372036854775808", "-9223372036854775809", "+5", "-", "1x", "12345678901234567890"}) {
     try {
       ParseUtils::parseLong(text, 0, static_cast<std::int32_t>(strlen(text)));
       ADD_FAILURE() << text;

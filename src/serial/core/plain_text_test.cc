@@ -9,7 +9,8 @@ namespace quarlo::core {
 namespace {
 
 std::size_t runEnd(const std::string& s, std::size_t from, bool asciiOnly) {
-  return plainJsonRunEnd(reinterpret_cast<const unsigned char*>(s.data()), from, s.size(), asciiOnly);
+  return plainJsonRunEnd(reinterpret_cast<const unsigned char*>(s.data()), from, s.size(),
+                         asciiOnly);
 }
 
 TEST(PlainJsonRun, StopsAtTheFirstStopByteAtAnyOffset) {
@@ -18,10 +19,10 @@ TEST(PlainJsonRun, StopsAtTheFirstStopByteAtAnyOffset) {
     bool asciiOnly;
     bool stops;
   } cases[] = {
-      {'"', false, true},     {'\\', false, true},    {'\x00', false, true}, {'\x1f', false, true},
-      {'\n', true, true},     {'\x80', true, true},   {'\xff', true, true},  {'\x80', false, false},
-      {'\xff', false, false}, {'\x7f', true, false},  {' ', true, false},    {'!', false, false},
-      {'#', false, false},    {'[', false, false},    {']', false, false},   {'~', true, false},
+      {'"', false, true},     {'\\', false, true},   {'\x00', false, true}, {'\x1f', false, true},
+      {'\n', true, true},     {'\x80', true, true},  {'\xff', true, true},  {'\x80', false, false},
+      {'\xff', false, false}, {'\x7f', true, false}, {' ', true, false},    {'!', false, false},
+      {'#', false, false},    {'[', false, false},   {']', false, false},   {'~', true, false},
   };
   for (const auto& c : cases) {
     for (std::size_t at = 0; at < 21; ++at) {

@@ -21,8 +21,8 @@ struct PlainTable {
   std::array<bool, 256> keep{};
   constexpr PlainTable(bool asciiOnly, bool stopAtEd) {
     for (int c = 0; c < 256; ++c) {
-      keep[c] = c >= 32 && c != '"' && c != '\\' && (!asciiOnly || c < 0x80) &&
-                !(stopAtEd && c == 0xED);
+      keep[c] =
+          c >= 32 && c != '"' && c != '\\' && (!asciiOnly || c < 0x80) && !(stopAtEd && c == 0xED);
     }
   }
 };
@@ -56,14 +56,22 @@ void singleEscape(B& dest, char letter) {
 template <class B>
 void escapeSpecial(B& dest, unsigned char c) {
   switch (c) {
-    case '"': return singleEscape(dest, '"');
-    case '\\': return singleEscape(dest, '\\');
-    case '\b': return singleEscape(dest, 'b');
-    case '\t': return singleEscape(dest, 't');
-    case '\n': return singleEscape(dest, 'n');
-    case '\f': return singleEscape(dest, 'f');
-    case '\r': return singleEscape(dest, 'r');
-    default: return unicodeEscape(dest, c);
+    case '"':
+      return singleEscape(dest, '"');
+    case '\\':
+      return singleEscape(dest, '\\');
+    case '\b':
+      return singleEscape(dest, 'b');
+    case '\t':
+      return singleEscape(dest, 't');
+    case '\n':
+      return singleEscape(dest, 'n');
+    case '\f':
+      return singleEscape(dest, 'f');
+    case '\r':
+      return singleEscape(dest, 'r');
+    default:
+      return unicodeEscape(dest, c);
   }
 }
 
@@ -143,11 +151,10 @@ void escapeStrict(ByteBuilder& dest, std::string_view s, bool quoted) {
           const unsigned hi = 0xD000 | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
           const unsigned lo = 0xD000 | ((p[i + 4] & 0x3F) << 6) | (p[i + 5] & 0x3F);
           const unsigned cp = 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
-          const unsigned char four[4] = {
-              static_cast<unsigned char>(0xF0 | (cp >> 18)),
-              static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)),
-              static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)),
-              static_cast<unsigned char>(0x80 | (cp & 0x3F))};
+          const unsigned char four[4] = {static_cast<unsigned char>(0xF0 | (cp >> 18)),
+                                         static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)),
+                                         static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)),
+                                         static_cast<unsigned char>(0x80 | (cp & 0x3F))};
           appendRaw(dest, four, 4);
           i += 6;
           continue;

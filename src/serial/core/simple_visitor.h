@@ -24,16 +24,14 @@ class SimpleVisitor : public Visitor<T, J> {
     refuse(" got binary");
   }
   J visitChar(char16_t, std::int32_t) override { refuse(" got char"); }
-  J visitExt(std::int8_t, const std::uint8_t*, std::int32_t, std::int32_t,
-             std::int32_t) override {
+  J visitExt(std::int8_t, const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t) override {
     refuse(" got ext");
   }
   J visitFalse(std::int32_t) override { refuse(" got boolean"); }
   J visitFloat32(float, std::int32_t) override { refuse(" got float32"); }
   J visitFloat64(double, std::int32_t) override { refuse(" got float64"); }
   J visitFloat64String(std::string_view, std::int32_t) override { refuse(" got float64 string"); }
-  J visitFloat64StringParts(std::string_view, std::int32_t, std::int32_t,
-                            std::int32_t) override {
+  J visitFloat64StringParts(std::string_view, std::int32_t, std::int32_t, std::int32_t) override {
     refuse(" got number");
   }
   J visitInt32(std::int32_t, std::int32_t) override { refuse(" got int32"); }
@@ -73,8 +71,7 @@ class NoOpVisitor final : public AnyVisitor {
     return {};
   }
   Any visitFloat64String(std::string_view, std::int32_t) override { return {}; }
-  Any visitFloat64StringParts(std::string_view, std::int32_t, std::int32_t,
-                              std::int32_t) override {
+  Any visitFloat64StringParts(std::string_view, std::int32_t, std::int32_t, std::int32_t) override {
     return {};
   }
   Any visitInt32(std::int32_t, std::int32_t) override { return {}; }

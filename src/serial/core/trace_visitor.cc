@@ -30,8 +30,7 @@ const RootHasPath& RootHasPath::instance() {
 }
 
 TraceException::TraceException(std::string jsonPath, std::exception_ptr cause)
-    : Exception("quarlo.core.TraceVisitor.TraceException", std::move(jsonPath),
-                std::move(cause)) {}
+    : Exception("quarlo.core.TraceVisitor.TraceException", std::move(jsonPath), std::move(cause)) {}
 
 namespace trace_detail {
 

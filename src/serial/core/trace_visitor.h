@@ -151,9 +151,7 @@ class TraceArrContext final : public ArrVisitor<T, J>, public HasPath {
   const HasPath* parent() const override { return parentPath_; }
   std::optional<std::string> pathComponent() const override { return std::to_string(counter_); }
 
-  AnyVisitor& subVisitor() override {
-    return sub_.emplace(inner_->subVisitor(), this, wrapper_);
-  }
+  AnyVisitor& subVisitor() override { return sub_.emplace(inner_->subVisitor(), this, wrapper_); }
   void visitValue(Any&& v, std::int32_t index) override {
     inner_->visitValue(std::move(v), index);
     ++counter_;
@@ -193,9 +191,7 @@ class TraceObjContext final : public ObjVisitor<T, J>, public HasPath, public Ke
     if (!key_) key_ = "?";
     inner_->visitKeyValue(std::move(key));
   }
-  AnyVisitor& subVisitor() override {
-    return sub_.emplace(inner_->subVisitor(), this, wrapper_);
-  }
+  AnyVisitor& subVisitor() override { return sub_.emplace(inner_->subVisitor(), this, wrapper_); }
   void visitValue(Any&& v, std::int32_t index) override {
     key_.reset();
     inner_->visitValue(std::move(v), index);

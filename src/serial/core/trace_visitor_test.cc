@@ -69,9 +69,12 @@ struct Doc {
   const char* p;
   Any value(AnyVisitor& v) {
     switch (*p++) {
-      case 'i': return v.visitInt32(1, 0);
-      case 't': return v.visitTrue(0);
-      case 's': return v.visitString(word(), 0);
+      case 'i':
+        return v.visitInt32(1, 0);
+      case 't':
+        return v.visitTrue(0);
+      case 's':
+        return v.visitString(word(), 0);
       case 'a': {
         auto ctx = v.visitArray(-1, 0);
         ++p;  // [
@@ -168,12 +171,14 @@ TEST(TraceVisitor, FailuresAfterTheLastEventReportTheRoot) {
 
 TEST(TraceVisitor, WithoutTraceFailuresPassUnchangedAndResultsAreEqual) {
   Picky p;
-  EXPECT_THROW(withTrace(false, static_cast<AnyVisitor&>(p),
-                         [](AnyVisitor& v) { return v.visitTrue(0); }),
-               Abort);
+  EXPECT_THROW(
+      withTrace(false, static_cast<AnyVisitor&>(p), [](AnyVisitor& v) { return v.visitTrue(0); }),
+      Abort);
   testing::RecordingVisitor plain, traced;
-  withTrace(false, static_cast<AnyVisitor&>(plain), [](AnyVisitor& v) { return Doc{"o{a:a[i,s]}"}.value(v); });
-  withTrace(true, static_cast<AnyVisitor&>(traced), [](AnyVisitor& v) { return Doc{"o{a:a[i,s]}"}.value(v); });
+  withTrace(false, static_cast<AnyVisitor&>(plain),
+            [](AnyVisitor& v) { return Doc{"o{a:a[i,s]}"}.value(v); });
+  withTrace(true, static_cast<AnyVisitor&>(traced),
+            [](AnyVisitor& v) { return Doc{"o{a:a[i,s]}"}.value(v); });
   EXPECT_EQ(plain.log, traced.log);
   EXPECT_THROW(withTrace(true, static_cast<AnyVisitor&>(p),
                          [](AnyVisitor&) -> Any { throw vantle::base::DepthLimitError("deep"); }),

@@ -35,15 +35,17 @@ int hexValue(unsigned char c) {
 }
 
 const char* expectation(int state) {
-  static const char* const kTexts[] = {"json value", "json string key", ":", ", or ]",
-                                       ", or }",     "json value or ]", "json value or }"};
+  static const char* const kTexts[] = {"json value",     "json string key", ":",
+                                       ", or ]",         ", or }",          "json value or ]",
+                                       "json value or }"};
   return kTexts[state];
 }
 
 }  // namespace
 
 ParseException::ParseException(std::string clue, std::int32_t index)
-    : ParsingFailedException("quarjson.ParseException", clue + " at index " + std::to_string(index)),
+    : ParsingFailedException("quarjson.ParseException",
+                             clue + " at index " + std::to_string(index)),
       clue_(std::move(clue)),
       index_(index) {}
 
@@ -110,14 +112,30 @@ std::string_view CharParser::escapedString(std::size_t i, std::size_t j, std::si
       const unsigned char e = at(j + 1);
       char plain = 0;
       switch (e) {
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
-        case '"': plain = '"'; break;
-        case '/': plain = '/'; break;
-        case '\\': plain = '\\'; break;
+        case 'b':
+          plain = '\b';
+          break;
+        case 'f':
+          plain = '\f';
+          break;
+        case 'n':
+          plain = '\n';
+          break;
+        case 'r':
+          plain = '\r';
+          break;
+        case 't':
+          plain = '\t';
+          break;
+        case '"':
+          plain = '"';
+          break;
+        case '/':
+          plain = '/';
+          break;
+        case '\\':
+          plain = '\\';
+          break;
         case 'u': {
           unsigned unit = 0;
           for (std::size_t k = j + 2; k < j + 6; ++k) {
@@ -242,8 +260,16 @@ void CharParser::loop(Sink& sink, std::size_t i, State state, std::size_t& next)
         ++i;
         continue;
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': {
         if (state != kValue && state != kArrStart) failState(state, i);
         const NumberText n = scanNumber(i, false);
         sink.number(s_.data() + i, n, index(i));
@@ -330,7 +356,9 @@ class CharParser::VisitorSink {
   void literal(char c, std::int32_t idx) {
     guard(idx, [&] {
       AnyVisitor& sub = ctx_->subVisitor();
-      ctx_->visitValue(c == 't' ? sub.visitTrue(idx) : c == 'f' ? sub.visitFalse(idx) : sub.visitNull(idx),
+      ctx_->visitValue(c == 't'   ? sub.visitTrue(idx)
+                       : c == 'f' ? sub.visitFalse(idx)
+                                  : sub.visitNull(idx),
                        idx);
     });
   }
@@ -385,8 +413,8 @@ class CharParser::ValueSink {
   void key(std::string_view text, std::int32_t) { frames_.back().key = take(text); }
   void string(std::string_view text, std::int32_t) { add(Value::fromStr(take(text))); }
   void number(const char* chars, NumberText n, std::int32_t) {
-    add(Value::fromNum(Value::numberFromText(std::string_view(chars, n.length), n.decIndex,
-                                             n.expIndex)));
+    add(Value::fromNum(
+        Value::numberFromText(std::string_view(chars, n.length), n.decIndex, n.expIndex)));
   }
   void literal(char c, std::int32_t) {
     add(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());

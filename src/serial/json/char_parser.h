@@ -150,8 +150,16 @@ Any CharParser::topLevel(V& visitor, std::size_t& next) {
     case 'n':
       return literal(visitor, i, next);
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       return number(visitor, i, true, next);
     default:
       fail("expected json value", i);

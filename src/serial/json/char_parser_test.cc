@@ -46,11 +46,13 @@ TEST(CharParser, DeliversEventsWithUtf16Indices) {
       {"[1,{\"k\":true}]",
        "arr(-1)@0 num(1,-1,-1)@1 value@1 obj(-1)@3 key@4 str(k)@4 keyValue true@8 value@8 "
        "end@12 value@12 end@13"},
-      {"[\"\xc3\xa9\xf0\x9f\x98\x80\",null]", "arr(-1)@0 str(\xc3\xa9\xf0\x9f\x98\x80)@1 value@1 null@7 value@7 end@11"},
+      {"[\"\xc3\xa9\xf0\x9f\x98\x80\",null]",
+       "arr(-1)@0 str(\xc3\xa9\xf0\x9f\x98\x80)@1 value@1 null@7 value@7 end@11"},
       {"{\"a\\nb\":\"x\\\"\\/\\\\\\b\\f\\r\\t\\u0041\"}",
        "obj(-1)@0 key@1 str(a\nb)@1 keyValue str(x\"/\\\b\f\r\tA)@8 value@8 end@31"},
       {"\"\\ud83d\\ude00\"", "str(\xf0\x9f\x98\x80)@0"},
-      {"[0,-0,0.5e-3]", "arr(-1)@0 num(0,-1,-1)@1 value@1 num(-0,-1,-1)@3 value@3 num(0.5e-3,1,3)@6 value@6 end@12"},
+      {"[0,-0,0.5e-3]",
+       "arr(-1)@0 num(0,-1,-1)@1 value@1 num(-0,-1,-1)@3 value@3 num(0.5e-3,1,3)@6 value@6 end@12"},
   };
   for (const auto& c : cases) EXPECT_EQ(events(c.text), c.events) << c.text;
 }

@@ -67,9 +67,9 @@ Any JsVisitor::visitFloat64String(std::string_view s, std::int32_t) {
   const auto dot = s.find('.');
   auto exp = s.find('E');
   if (exp == std::string_view::npos) exp = s.find('e');
-  return visitFloat64StringParts(s, dot == std::string_view::npos ? -1 : static_cast<std::int32_t>(dot),
-                                 exp == std::string_view::npos ? -1 : static_cast<std::int32_t>(exp),
-                                 -1);
+  return visitFloat64StringParts(
+      s, dot == std::string_view::npos ? -1 : static_cast<std::int32_t>(dot),
+      exp == std::string_view::npos ? -1 : static_cast<std::int32_t>(exp), -1);
 }
 
 Any JsVisitor::visitChar(char16_t c, std::int32_t index) {

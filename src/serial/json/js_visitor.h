@@ -42,8 +42,8 @@ class JsVisitor : public AnyVisitor {
   Any visitBinary(const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
                   std::int32_t index) override;
   /// The array [tag, [bytes...]].
-  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset,
-               std::int32_t len, std::int32_t index) override;
+  Any visitExt(std::int8_t tag, const std::uint8_t* bytes, std::int32_t offset, std::int32_t len,
+               std::int32_t index) override;
   /// visitJsonableObject when jsonableKeys, else an array of [key, value] pairs.
   ObjPtr visitObject(std::int32_t length, bool jsonableKeys, std::int32_t index) override;
 };

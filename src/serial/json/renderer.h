@@ -129,7 +129,9 @@ class StringRenderer final : public JsVisitor {
   Any visitNull(std::int32_t i) override { return renderer_.visitNull(i); }
   Any visitTrue(std::int32_t i) override { return renderer_.visitTrue(i); }
   Any visitFalse(std::int32_t i) override { return renderer_.visitFalse(i); }
-  Any visitString(std::string_view s, std::int32_t i) override { return renderer_.visitString(s, i); }
+  Any visitString(std::string_view s, std::int32_t i) override {
+    return renderer_.visitString(s, i);
+  }
   Any visitInt32(std::int32_t v, std::int32_t i) override { return renderer_.visitInt32(v, i); }
   Any visitInt64(std::int64_t v, std::int32_t i) override { return renderer_.visitInt64(v, i); }
   Any visitUInt64(std::uint64_t v, std::int32_t i) override { return renderer_.visitUInt64(v, i); }

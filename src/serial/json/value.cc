@@ -34,7 +34,8 @@ Value Value::fromObj(ObjValue map) {
 
 Value Value::shallowCopy(const Value& v) {
   switch (v.kind_) {
-    case Kind::Str: return fromStr(v.u_.str);
+    case Kind::Str:
+      return fromStr(v.u_.str);
     case Kind::Arr: {
       ArrValue items;
       items.reserve(v.u_.arr.size());
@@ -210,12 +211,18 @@ using quarlo::core::ObjVisitor;
 // Delivers a plain value; containers are opened by the replay loop.
 Any visitPlain(const Value& v, AnyVisitor& visitor) {
   switch (v.kind()) {
-    case Value::Kind::Null: return visitor.visitNull(-1);
-    case Value::Kind::True: return visitor.visitTrue(-1);
-    case Value::Kind::False: return visitor.visitFalse(-1);
-    case Value::Kind::Num: return visitor.visitFloat64(v.num(), -1);
-    case Value::Kind::Str: return visitor.visitString(v.str(), -1);
-    default: return Any();
+    case Value::Kind::Null:
+      return visitor.visitNull(-1);
+    case Value::Kind::True:
+      return visitor.visitTrue(-1);
+    case Value::Kind::False:
+      return visitor.visitFalse(-1);
+    case Value::Kind::Num:
+      return visitor.visitFloat64(v.num(), -1);
+    case Value::Kind::Str:
+      return visitor.visitString(v.str(), -1);
+    default:
+      return Any();
   }
 }
 
@@ -226,7 +233,8 @@ struct Frame {
 };
 
 Frame open(const Value& v, AnyVisitor& visitor) {
-  if (v.isArr()) return Frame{&v, visitor.visitArray(static_cast<std::int32_t>(v.arr().size()), -1)};
+  if (v.isArr())
+    return Frame{&v, visitor.visitArray(static_cast<std::int32_t>(v.arr().size()), -1)};
   return Frame{&v, visitor.visitObject(static_cast<std::int32_t>(v.obj().size()), true, -1)};
 }
 
@@ -275,11 +283,21 @@ template <class R>
 void renderTree(const Value& root, R& r) {
   auto plain = [&r](const Value& v) {
     switch (v.kind()) {
-      case Value::Kind::Null: r.R::visitNull(-1); break;
-      case Value::Kind::True: r.R::visitTrue(-1); break;
-      case Value::Kind::False: r.R::visitFalse(-1); break;
-      case Value::Kind::Num: r.R::visitFloat64(v.num(), -1); break;
-      default: r.R::visitString(v.str(), -1); break;
+      case Value::Kind::Null:
+        r.R::visitNull(-1);
+        break;
+      case Value::Kind::True:
+        r.R::visitTrue(-1);
+        break;
+      case Value::Kind::False:
+        r.R::visitFalse(-1);
+        break;
+      case Value::Kind::Num:
+        r.R::visitFloat64(v.num(), -1);
+        break;
+      default:
+        r.R::visitString(v.str(), -1);
+        break;
     }
   };
   struct Walk {

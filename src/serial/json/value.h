@@ -107,7 +107,9 @@ class Value final : public strevo::Writable, public Readable {
   /// other is null afterwards.
   void takeFrom(Value& other) noexcept {
     switch (kind_) {
-      case Kind::Num: u_.num = other.u_.num; break;
+      case Kind::Num:
+        u_.num = other.u_.num;
+        break;
       case Kind::Str:
         new (&u_.str) std::string(std::move(other.u_.str));
         other.u_.str.~basic_string();
@@ -116,8 +118,11 @@ class Value final : public strevo::Writable, public Readable {
         new (&u_.arr) ArrValue(std::move(other.u_.arr));
         other.u_.arr.~ArrValue();
         break;
-      case Kind::Obj: u_.obj = other.u_.obj; break;
-      default: break;
+      case Kind::Obj:
+        u_.obj = other.u_.obj;
+        break;
+      default:
+        break;
     }
     other.kind_ = Kind::Null;
   }

@@ -90,15 +90,18 @@ class Builder final : public JsVisitor {
   Any visitNull(std::int32_t) override { return Value(); }
   Any visitTrue(std::int32_t) override { return Value::trueValue(); }
   Any visitFalse(std::int32_t) override { return Value::falseValue(); }
-  Any visitString(std::string_view s, std::int32_t) override { return Value::fromStr(std::string(s)); }
+  Any visitString(std::string_view s, std::int32_t) override {
+    return Value::fromStr(std::string(s));
+  }
   Any visitFloat64(double d, std::int32_t) override { return Value::fromNum(d); }
   Any visitInt32(std::int32_t i, std::int32_t) override { return Value::fromNum(i); }
   Any visitFloat64CharParts(const char* chars, std::int32_t start, std::int32_t length,
                             std::int32_t decIndex, std::int32_t expIndex,
                             std::int32_t index) override {
     // Same result as the default, without copying the text.
-    return visitFloat64StringParts(std::string_view(chars + start, static_cast<std::size_t>(length)),
-                                   decIndex, expIndex, index);
+    return visitFloat64StringParts(
+        std::string_view(chars + start, static_cast<std::size_t>(length)), decIndex, expIndex,
+        index);
   }
   Any visitFloat64StringParts(std::string_view s, std::int32_t decIndex, std::int32_t expIndex,
                               std::int32_t) override {

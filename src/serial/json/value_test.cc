@@ -90,7 +90,8 @@ TEST(Value, TextFormsAndBytes) {
 
 TEST(Value, RenderWritesWhatReplayingIntoARendererWrites) {
   const Value v = parse(
-      "[{\"a\":[],\"b\":{},\"c\":[1,{\"d\":null}],\"\xc3\xa9\":\"\\u00e9x\"},[[true]],-1.5e300,{}]");
+      "[{\"a\":[],\"b\":{},\"c\":[1,{\"d\":null}],\"\xc3\xa9\":\"\\u00e9x\"},[[true]],-1.5e300,{}"
+      "]");
   for (int indent : {-1, 0, 3}) {
     for (bool escapeUnicode : {false, true}) {
       StringRenderer events(indent, escapeUnicode);
