@@ -15,13 +15,13 @@
 #include "serial/typed/container_writers.h"
 #include "serial/typed/record.h"
 #include "serial/typed/tagged.h"
-#include "serial/typed/test_codecs.h"
+#include "serial/typed/codec.h"
 
 namespace quarlo {
 namespace {
 
-using testing::intCodec;
-using testing::textCodec;
+const ReadWriter<std::int32_t>& intCodec() { return codec<std::int32_t>(); }
+const ReadWriter<std::string>& textCodec() { return codec<std::string>(); }
 
 // The text form of a failed traced read: the path, then the cause's text.
 template <class T>
@@ -53,8 +53,7 @@ TEST(Containers, ReadAndWrite) {
   EXPECT_EQ(read("null", opt), std::nullopt);
   EXPECT_EQ(write(std::optional<std::int32_t>(), OptionWriter(intCodec().writer)), "null");
 
-  const auto bytes = ByteArrayReader(Reader<std::int8_t>(
-      intCodec().reader.map([](std::int32_t v) { return static_cast<std::int8_t>(v); })));
+  const auto bytes = ByteArrayReader(ByteReader());
   EXPECT_EQ(read("[1,255]", bytes), (std::vector<std::uint8_t>{1, 255}));
   EXPECT_EQ(write(std::vector<std::uint8_t>{1, 255}, ByteArrayWriter()), "[1,-1]");
 
@@ -144,8 +143,8 @@ TEST(Records, Failures) {
   } cases[] = {
       {R"({"y":1})", "$ quarlo.core.AbortException: missing keys in dictionary: x at index 6"},
       {R"({"x":null})", "$['x'] quarlo.core.AbortException: expected number got null at index 5"},
-      {R"({"x":1,"x":"s"})",
-       "$['x'] quarlo.core.AbortException: expected number got string at index 11"},
+      {R"({"x":1,"x":true})",
+       "$['x'] quarlo.core.AbortException: expected number got boolean at index 11"},
       {"[1]", "$ quarlo.core.AbortException: expected dictionary got sequence at index 0"},
       {"5", "$ quarlo.core.AbortException: expected dictionary got number at index 0"},
   };
@@ -277,8 +276,8 @@ TEST(Families, Failures) {
        R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 1)"},
       {R"({"r":1})",
        R"($ quarlo.core.AbortException: Missing key "$type" for tagged dictionary at index 6)"},
-      {R"({"$type":"Circle","r":"x"})",
-       "$['r'] quarlo.core.AbortException: expected number got string at index 22"},
+      {R"({"$type":"Circle","r":true})",
+       "$['r'] quarlo.core.AbortException: expected number got boolean at index 22"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.json, shapeCodec().reader), c.expected) << c.json;
 }
