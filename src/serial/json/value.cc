@@ -192,14 +192,17 @@ struct Value::Teardown {
   static void tree(Value& v, int levels, std::vector<Value>& pending) noexcept {
     if (v.kind_ == Kind::Arr) {
       if (ArrBlock* b = v.u_.arr.b_) {
-        for (std::uint32_t i = 0; i < b->size; ++i) child(b->items()[i], levels, pending);
+        Value* items = b->items();
+        for (std::uint32_t i = 0; i < b->size; ++i) {
+          if (items[i].kind_ >= Kind::Str) child(items[i], levels, pending);
+        }
         storage::release(&b->head);
       }
     } else if (ObjBlock* b = v.u_.obj.b_) {
       for (std::uint32_t i = 0; i < b->size; ++i) {
         Entry& e = b->entries()[i];
-        child(e.first.v_, levels, pending);
-        child(e.second, levels, pending);
+        if (e.first.v_.small_ == kLongText) child(e.first.v_, levels, pending);
+        if (e.second.kind_ >= Kind::Str) child(e.second, levels, pending);
       }
       storage::release(&b->head);
     }
