@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -264,18 +265,10 @@ class Value final {
   }
   /// A text value whose bytes come from the arena (or the heap when null).
   static Value text(std::string_view s, storage::Arena* arena);
-  void clearBytes() noexcept {
-    kind_ = Kind::Null;
-    small_ = 0;
-    for (char& c : head_) c = 0;
-    u_.bits = 0;
-  }
+  void clearBytes() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
   /// Takes other's bytes; other is null afterwards.
   void stealFrom(Value& other) noexcept {
-    kind_ = other.kind_;
-    small_ = other.small_;
-    for (int i = 0; i < 6; ++i) head_[i] = other.head_[i];
-    u_.bits = other.u_.bits;
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     other.clearBytes();
   }
   struct Teardown;
