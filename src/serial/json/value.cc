@@ -246,28 +246,9 @@ void Value::destroy() noexcept {
 
 void Value::invalid(const char* expected) const { throw InvalidData(*this, expected); }
 
-ArrValue& Value::arr() {
-  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
-  return u_.arr;
-}
-const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
 
-double Value::num() const {
-  if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
-  return u_.num;
-}
 
-std::string_view Value::str() const {
-  if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
-  if (small_ == kLongText) return std::string_view(u_.text->chars(), u_.text->size);
-  return std::string_view(reinterpret_cast<const char*>(this) + 2, small_);
-}
 
-ObjValue& Value::obj() {
-  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
-  return u_.obj;
-}
-const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
 
 Value& Value::operator[](std::string_view key) { return obj().apply(key); }
 const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }

@@ -411,6 +411,26 @@ struct ObjBlock {
 
 }  // namespace detail
 
+inline ArrValue& Value::arr() {
+  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
+  return u_.arr;
+}
+inline const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
+inline double Value::num() const {
+  if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
+  return u_.num;
+}
+inline std::string_view Value::str() const {
+  if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
+  if (small_ == kLongText) return std::string_view(u_.text->chars(), u_.text->size);
+  return std::string_view(reinterpret_cast<const char*>(this) + 2, small_);
+}
+inline ObjValue& Value::obj() {
+  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
+  return u_.obj;
+}
+inline const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
+
 inline std::size_t ArrValue::size() const noexcept { return b_ ? b_->size : 0; }
 inline std::size_t ArrValue::capacity() const noexcept { return b_ ? b_->cap : 0; }
 inline Value* ArrValue::data() noexcept { return b_ ? b_->items() : nullptr; }
