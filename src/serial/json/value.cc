@@ -246,10 +246,6 @@ void Value::destroy() noexcept {
 
 void Value::invalid(const char* expected) const { throw InvalidData(*this, expected); }
 
-
-
-
-
 Value& Value::operator[](std::string_view key) { return obj().apply(key); }
 const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }
 

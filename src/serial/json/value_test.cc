@@ -41,8 +41,8 @@ TEST(Value, BuildsFromParsedText) {
 }
 
 TEST(Value, NumberTextsGiveTheCorrectlyRoundedDouble) {
-  // Short decimal texts take a quicker route than long ones; both must give
-  // the double nearest to the text, as strtod does.
+  // Short decimal texts take quicker routes than long ones, in the builder
+  // and in the parser; all must give the double nearest to the text.
   std::mt19937_64 rng(11);
   std::vector<std::string> texts = {
       "1030.927835", "-0.0", "0.1",  "9007199254740993.0", "1.7976931348623157e308",
@@ -61,6 +61,11 @@ TEST(Value, NumberTextsGiveTheCorrectlyRoundedDouble) {
         Value::numberFromText(t, dec, e == std::string::npos ? -1 : static_cast<std::int32_t>(e));
     const double want = std::strtod(t.c_str(), nullptr);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t;
+    const double parsed = parse("[" + t + "]").arr()[0].num();
+    EXPECT_EQ(std::memcmp(&parsed, &want, sizeof parsed), 0) << t;
+  }
+  for (const char* t : {"0", "-1", "9007199254740993", "123456789012345678", "1e2", "-5e-1"}) {
+    EXPECT_EQ(parse(std::string("[") + t + "]").arr()[0].num(), std::strtod(t, nullptr)) << t;
   }
 }
 
