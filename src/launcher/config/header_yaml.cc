@@ -183,7 +183,7 @@ const std::vector<std::string>& rootBuildFiles() {
   return names;
 }
 
-bool equalsIgnoreCase(const std::string& a, const char* b) {
+bool equalsIgnoreCase(std::string_view a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
@@ -266,7 +266,8 @@ std::optional<bool> readBoolean(const Value& value) {
     case Value::Kind::Str:
       if (equalsIgnoreCase(value.str(), "true")) return true;
       if (equalsIgnoreCase(value.str(), "false")) return false;
-      throw base::IllegalArgumentException("For input string: \"" + value.str() + "\"");
+      throw base::IllegalArgumentException("For input string: \"" + std::string(value.str()) +
+                                           "\"");
     default:
       throw quarlo::core::Abort(std::string("expected boolean got ") + kindText(value));
   }

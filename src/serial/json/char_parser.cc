@@ -9,6 +9,7 @@
 #include "serial/core/render_utils.h"
 #include "serial/core/small_stack.h"
 #include "serial/json/string_parser.h"
+#include "serial/json/tree_assembler.h"
 #include "serial/json/value.h"
 
 namespace quarjson {
@@ -402,62 +403,23 @@ class CharParser::VisitorSink {
 // the same events, without the events.
 class CharParser::ValueSink {
  public:
-  /// `escaped` holds the contents of the parser's strings with escapes;
-  /// the sink takes those texts over instead of copying them.
-  explicit ValueSink(std::string& escaped) : escaped_(escaped) {}
-  Value result;
-
-  bool isObj() const { return frames_.back().container.isObj(); }
-  void openArray(std::int32_t) { frames_.push(Frame{Value::fromArr(ArrValue()), {}}); }
-  void openObject(std::int32_t) { frames_.push(Frame{Value::fromObj(ObjValue()), {}}); }
-  void key(std::string_view text, std::int32_t) { frames_.back().key = take(text); }
-  void string(std::string_view text, std::int32_t) { add(Value::fromStr(take(text))); }
+  bool isObj() const { return tree_.isObj(); }
+  void openArray(std::int32_t) { tree_.openArray(); }
+  void openObject(std::int32_t) { tree_.openObject(); }
+  void key(std::string_view text, std::int32_t) { tree_.key(text); }
+  void string(std::string_view text, std::int32_t) { tree_.string(text); }
   void number(const char* chars, NumberText n, std::int32_t) {
-    add(Value::fromNum(
+    tree_.plain(Value::fromNum(
         Value::numberFromText(std::string_view(chars, n.length), n.decIndex, n.expIndex)));
   }
   void literal(char c, std::int32_t) {
-    add(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());
+    tree_.plain(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());
   }
-  bool close(std::int32_t) {
-    Value done = std::move(frames_.back().container);
-    frames_.pop();
-    if (frames_.empty()) {
-      result = std::move(done);
-      return true;
-    }
-    add(std::move(done));
-    return false;
-  }
+  bool close(std::int32_t) { return tree_.close(); }
+  Value take() { return tree_.take(); }
 
  private:
-  struct Frame {
-    Value container;
-    std::string key;
-  };
-  std::string take(std::string_view text) {
-    if (text.data() != escaped_.data()) return std::string(text);
-    std::string owned = std::move(escaped_);
-    escaped_.clear();
-    return owned;
-  }
-  void add(Value v) {
-    // Room for four entries comes with the first one, so empty containers
-    // allocate nothing and small ones grow at most once.
-    Frame& f = frames_.back();
-    if (f.container.isArr()) {
-      ArrValue& items = f.container.arr();
-      if (items.capacity() == 0) items.reserve(4);
-      items.push_back(std::move(v));
-    } else {
-      ObjValue& map = f.container.obj();
-      if (map.isEmpty()) map.reserve(4);
-      map.update(std::move(f.key), std::move(v));
-    }
-  }
-
-  std::string& escaped_;
-  quarlo::core::SmallStack<Frame, 16> frames_;
+  TreeAssembler tree_;
 };
 
 bool CharParser::isValueBuilder(const AnyVisitor& v) noexcept { return &v == &Value::builder(); }
@@ -487,14 +449,14 @@ Any CharParser::parseValue() {
   std::size_t next = 0;
   Any result;
   if (c == '[' || c == '{') {
-    ValueSink sink(builder_);
+    ValueSink sink;
     if (c == '[') {
       sink.openArray(index(i));
     } else {
       sink.openObject(index(i));
     }
     loop(sink, i + 1, c == '[' ? kArrStart : kObjStart, next);
-    result = std::move(sink.result);
+    result = sink.take();
   } else {
     result = topLevel(Value::builder(), next);
   }

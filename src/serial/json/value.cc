@@ -1,18 +1,89 @@
-// Value storage, accessors, equality, iterative replay and teardown.
+// Value storage, accessors, equality and iterative copies and teardown.
 #include "serial/json/value.h"
 
-#include <memory>
-
-#include "serial/core/small_stack.h"
-#include "serial/json/renderer.h"
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <vector>
 
 namespace quarjson {
 
-Value Value::fromStr(std::string s) {
+using detail::ArrBlock;
+using detail::ObjBlock;
+using detail::StrBlock;
+
+namespace {
+
+std::uint32_t checkedCount(std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max() / 64) {
+    throw std::length_error("quarjson: container too large");
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+std::size_t indexSlots(std::size_t cap) {
+  if (cap < ObjValue::kIndexThreshold) return 0;
+  std::size_t slots = 16;
+  while (slots < cap * 2) slots *= 2;
+  return slots;
+}
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+}  // namespace
+
+bool ObjValue::indexEntry(ObjBlock* b, std::uint32_t pos) noexcept {
+  std::uint32_t* index = b->index();
+  Entry* entries = b->entries();
+  const std::string_view key = entries[pos].first.view();
+  std::size_t s = hashOf(key) & b->indexMask;
+  for (; index[s] != 0; s = (s + 1) & b->indexMask) {
+    if (entries[index[s] - 1].first.view() == key) return false;
+  }
+  index[s] = pos + 1;
+  return true;
+}
+
+ArrBlock* ArrValue::newBlock(std::size_t cap, storage::Arena* arena) {
+  const std::uint32_t c = checkedCount(cap);
+  auto* b = static_cast<ArrBlock*>(storage::allocate(sizeof(ArrBlock) + c * sizeof(Value), arena));
+  b->size = 0;
+  b->cap = c;
+  return b;
+}
+
+ObjBlock* ObjValue::newBlock(std::size_t cap, storage::Arena* arena) {
+  const std::uint32_t c = checkedCount(cap);
+  const std::size_t slots = indexSlots(c);
+  auto* b = static_cast<ObjBlock*>(storage::allocate(
+      sizeof(ObjBlock) + c * sizeof(Entry) + slots * sizeof(std::uint32_t), arena));
+  b->size = 0;
+  b->cap = c;
+  b->adds = 0;
+  b->indexMask = slots ? static_cast<std::uint32_t>(slots - 1) : 0;
+  if (slots) std::memset(b->index(), 0, slots * sizeof(std::uint32_t));
+  return b;
+}
+
+// ---- Value ------------------------------------------------------------------
+
+Value Value::text(std::string_view s, storage::Arena* arena) {
   Value v(Kind::Str);
-  new (&v.u_.str) std::string(std::move(s));
+  if (s.size() <= kInlineText) {
+    v.small_ = static_cast<std::uint8_t>(s.size());
+    if (!s.empty()) std::memcpy(reinterpret_cast<char*>(&v) + 2, s.data(), s.size());
+  } else {
+    auto* b = static_cast<StrBlock*>(storage::allocate(sizeof(StrBlock) + s.size(), arena));
+    b->size = s.size();
+    std::memcpy(b->chars(), s.data(), s.size());
+    v.small_ = kLongText;
+    v.u_.text = b;
+  }
   return v;
 }
+
+Value Value::fromStr(std::string_view s) { return text(s, nullptr); }
 
 Value Value::fromNum(double d) noexcept {
   Value v(Kind::Num);
@@ -20,22 +91,22 @@ Value Value::fromNum(double d) noexcept {
   return v;
 }
 
-Value Value::fromArr(ArrValue items) {
+Value Value::fromArr(ArrValue items) noexcept {
   Value v(Kind::Arr);
   new (&v.u_.arr) ArrValue(std::move(items));
   return v;
 }
 
-Value Value::fromObj(ObjValue map) {
+Value Value::fromObj(ObjValue map) noexcept {
   Value v(Kind::Obj);
-  v.u_.obj = new ObjValue(std::move(map));
+  new (&v.u_.obj) ObjValue(std::move(map));
   return v;
 }
 
 Value Value::shallowCopy(const Value& v) {
   switch (v.kind_) {
     case Kind::Str:
-      return fromStr(v.u_.str);
+      return fromStr(v.str());
     case Kind::Arr: {
       ArrValue items;
       items.reserve(v.u_.arr.size());
@@ -43,12 +114,12 @@ Value Value::shallowCopy(const Value& v) {
     }
     case Kind::Obj: {
       ObjValue map;
-      map.reserve(v.u_.obj->size());
+      map.reserve(v.u_.obj.size());
       return fromObj(std::move(map));
     }
     default: {
       Value copy(v.kind_);
-      if (v.kind_ == Kind::Num) copy.u_.num = v.u_.num;
+      copy.u_.bits = v.u_.bits;
       return copy;
     }
   }
@@ -64,13 +135,14 @@ Value::Value(const Value& other) : Value(shallowCopy(other)) {
     pending.pop_back();
     if (src->isArr()) {
       for (const Value& c : src->u_.arr) {
-        dst->u_.arr.push_back(shallowCopy(c));
-        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.arr.back());
+        Value& made = dst->u_.arr.emplace_back(shallowCopy(c));
+        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &made);
       }
     } else {
-      for (const auto& [k, c] : src->u_.obj->entries()) {
-        dst->u_.obj->update(k, shallowCopy(c));
-        if (c.isArr() || c.isObj()) pending.emplace_back(&c, &dst->u_.obj->entries().back().second);
+      for (const Entry& e : src->u_.obj.entries()) {
+        dst->u_.obj.append(e.first.view(), shallowCopy(e.second));
+        Value& made = dst->u_.obj.entries().back().second;
+        if (e.second.isArr() || e.second.isObj()) pending.emplace_back(&e.second, &made);
       }
     }
   }
@@ -86,14 +158,11 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
-    destroy();
-    kind_ = other.kind_;
-    takeFrom(other);
+    if (kind_ >= Kind::Str) destroy();
+    stealFrom(other);
   }
   return *this;
 }
-
-Value::~Value() { destroy(); }
 
 namespace {
 
@@ -103,38 +172,54 @@ constexpr int kRecursiveLevels = 16;
 
 }  // namespace
 
-void Value::freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept {
-  auto child = [&](Value& c) {
-    if (c.kind_ != Kind::Arr && c.kind_ != Kind::Obj) return;
-    if (levels > 0) {
-      freeTree(c, levels - 1, pending);
-    } else {
-      pending.push_back(std::move(c));
+// Frees containers: plain recursion for the first levels of a tree, the
+// work list below them.
+struct Value::Teardown {
+  static void child(Value& c, int levels, std::vector<Value>& pending) noexcept {
+    if (c.kind_ == Kind::Str) {
+      if (c.small_ == kLongText) storage::release(&c.u_.text->head);
+    } else if (c.kind_ == Kind::Arr || c.kind_ == Kind::Obj) {
+      if (levels > 0) {
+        tree(c, levels - 1, pending);
+      } else {
+        pending.push_back(std::move(c));
+        return;
+      }
     }
-  };
-  if (v.kind_ == Kind::Arr) {
-    for (Value& c : v.u_.arr) child(c);
-    v.u_.arr.~ArrValue();
-  } else {
-    for (auto& e : v.u_.obj->entries()) child(e.second);
-    delete v.u_.obj;
+    c.clearBytes();
   }
-  v.kind_ = Kind::Null;
-}
+  // Frees the container v and everything below it.
+  static void tree(Value& v, int levels, std::vector<Value>& pending) noexcept {
+    if (v.kind_ == Kind::Arr) {
+      if (ArrBlock* b = v.u_.arr.b_) {
+        for (std::uint32_t i = 0; i < b->size; ++i) child(b->items()[i], levels, pending);
+        storage::release(&b->head);
+      }
+    } else if (ObjBlock* b = v.u_.obj.b_) {
+      for (std::uint32_t i = 0; i < b->size; ++i) {
+        Entry& e = b->entries()[i];
+        child(e.first.v_, levels, pending);
+        child(e.second, levels, pending);
+      }
+      storage::release(&b->head);
+    }
+    v.clearBytes();
+  }
+};
 
 void Value::destroy() noexcept {
   if (kind_ == Kind::Str) {
-    u_.str.~basic_string();
+    if (small_ == kLongText) storage::release(&u_.text->head);
   } else if (kind_ == Kind::Arr || kind_ == Kind::Obj) {
     std::vector<Value> pending;
-    freeTree(*this, kRecursiveLevels, pending);
+    Teardown::tree(*this, kRecursiveLevels, pending);
     while (!pending.empty()) {
       Value last = std::move(pending.back());
       pending.pop_back();
-      freeTree(last, kRecursiveLevels, pending);
+      Teardown::tree(last, kRecursiveLevels, pending);
     }
   }
-  kind_ = Kind::Null;
+  clearBytes();
 }
 
 void Value::invalid(const char* expected) const { throw InvalidData(*this, expected); }
@@ -150,14 +235,15 @@ double Value::num() const {
   return u_.num;
 }
 
-const std::string& Value::str() const {
+std::string_view Value::str() const {
   if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
-  return u_.str;
+  if (small_ == kLongText) return std::string_view(u_.text->chars(), u_.text->size);
+  return std::string_view(reinterpret_cast<const char*>(this) + 2, small_);
 }
 
 ObjValue& Value::obj() {
   if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
-  return *u_.obj;
+  return u_.obj;
 }
 const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
 
@@ -176,7 +262,7 @@ bool operator==(const Value& a, const Value& b) {
         if (!(x->u_.num == y->u_.num)) return false;
         break;
       case Value::Kind::Str:
-        if (x->u_.str != y->u_.str) return false;
+        if (x->str() != y->str()) return false;
         break;
       case Value::Kind::Arr: {
         const ArrValue& xs = x->u_.arr;
@@ -186,13 +272,13 @@ bool operator==(const Value& a, const Value& b) {
         break;
       }
       case Value::Kind::Obj: {
-        const ObjValue& xs = *x->u_.obj;
-        const ObjValue& ys = *y->u_.obj;
+        const ObjValue& xs = x->u_.obj;
+        const ObjValue& ys = y->u_.obj;
         if (xs.size() != ys.size()) return false;
-        for (const auto& [k, v] : xs.entries()) {
-          const Value* other = ys.get(k);
+        for (const Entry& e : xs.entries()) {
+          const Value* other = ys.get(e.first.view());
           if (!other) return false;
-          pending.emplace_back(&v, other);
+          pending.emplace_back(&e.second, other);
         }
         break;
       }
@@ -203,167 +289,222 @@ bool operator==(const Value& a, const Value& b) {
   return true;
 }
 
-namespace {
+// ---- ArrValue -----------------------------------------------------------------
 
-using quarlo::core::ObjArrVisitor;
-using quarlo::core::ObjVisitor;
+ArrValue::ArrValue(std::initializer_list<Value> items) {
+  reserve(items.size());
+  for (const Value& v : items) push_back(v);
+}
 
-// Delivers a plain value; containers are opened by the replay loop.
-Any visitPlain(const Value& v, AnyVisitor& visitor) {
-  switch (v.kind()) {
-    case Value::Kind::Null:
-      return visitor.visitNull(-1);
-    case Value::Kind::True:
-      return visitor.visitTrue(-1);
-    case Value::Kind::False:
-      return visitor.visitFalse(-1);
-    case Value::Kind::Num:
-      return visitor.visitFloat64(v.num(), -1);
-    case Value::Kind::Str:
-      return visitor.visitString(v.str(), -1);
-    default:
-      return Any();
+ArrValue::ArrValue(const ArrValue& other) {
+  reserve(other.size());
+  for (const Value& v : other) push_back(v);
+}
+
+ArrValue& ArrValue::operator=(const ArrValue& other) {
+  if (this != &other) {
+    ArrValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+ArrValue& ArrValue::operator=(ArrValue&& other) noexcept {
+  if (this != &other) {
+    ArrValue dying(std::move(*this));
+    b_ = other.b_;
+    other.b_ = nullptr;
+  }
+  return *this;
+}
+
+ArrValue::~ArrValue() {
+  if (!b_) return;
+  for (Value& v : *this) v.~Value();
+  storage::release(&b_->head);
+}
+
+void ArrValue::reserve(std::size_t n) {
+  if (n <= capacity()) return;
+  ArrBlock* grown = newBlock(n, nullptr);
+  if (b_) {
+    // Values hold no pointers into themselves: their bytes move as they are.
+    std::memcpy(static_cast<void*>(grown->items()), b_->items(), b_->size * sizeof(Value));
+    grown->size = b_->size;
+    storage::release(&b_->head);
+  }
+  b_ = grown;
+}
+
+Value* ArrValue::appendSlot() {
+  const std::size_t n = size();
+  if (n == capacity()) reserve(n < 4 ? 4 : n * 2);
+  return b_->items() + n;
+}
+
+void ArrValue::pop_back() noexcept {
+  b_->items()[b_->size - 1].~Value();
+  --b_->size;
+}
+
+void ArrValue::clear() noexcept {
+  if (!b_) return;
+  for (Value& v : *this) v.~Value();
+  b_->size = 0;
+}
+
+bool operator==(const ArrValue& a, const ArrValue& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
+
+// ---- ObjValue -----------------------------------------------------------------
+
+ObjValue::ObjValue(const ObjValue& other) {
+  reserve(other.size());
+  for (const Entry& e : other.entries()) append(e.first.view(), Value(e.second));
+}
+
+ObjValue& ObjValue::operator=(const ObjValue& other) {
+  if (this != &other) {
+    ObjValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+ObjValue& ObjValue::operator=(ObjValue&& other) noexcept {
+  if (this != &other) {
+    ObjValue dying(std::move(*this));
+    b_ = other.b_;
+    other.b_ = nullptr;
+  }
+  return *this;
+}
+
+ObjValue::~ObjValue() {
+  if (!b_) return;
+  for (Entry& e : entries()) e.~Entry();
+  storage::release(&b_->head);
+}
+
+Entry* ObjValue::find(std::string_view key) const noexcept {
+  if (!b_) return nullptr;
+  Entry* entries = b_->entries();
+  if (b_->indexMask == 0) {
+    for (std::uint32_t i = 0; i < b_->size; ++i) {
+      if (entries[i].first.view() == key) return &entries[i];
+    }
+    return nullptr;
+  }
+  const std::uint32_t* index = b_->index();
+  for (std::size_t s = hashOf(key) & b_->indexMask;; s = (s + 1) & b_->indexMask) {
+    const std::uint32_t slot = index[s];
+    if (slot == 0) return nullptr;
+    if (entries[slot - 1].first.view() == key) return &entries[slot - 1];
   }
 }
 
-struct Frame {
-  const Value* value = nullptr;
-  std::unique_ptr<ObjArrVisitor<Any, Any>> ctx;
-  std::size_t pos = 0;
-};
-
-Frame open(const Value& v, AnyVisitor& visitor) {
-  if (v.isArr())
-    return Frame{&v, visitor.visitArray(static_cast<std::int32_t>(v.arr().size()), -1)};
-  return Frame{&v, visitor.visitObject(static_cast<std::int32_t>(v.obj().size()), true, -1)};
-}
-
-}  // namespace
-
-Any Value::transform(AnyVisitor& visitor) const {
-  if (!isArr() && !isObj()) return visitPlain(*this, visitor);
-  quarlo::core::SmallStack<Frame, 16> stack;
-  stack.push(open(*this, visitor));
-  while (true) {
-    Frame& f = stack.back();
-    const Value* child = nullptr;
-    if (f.value->isArr()) {
-      const ArrValue& items = f.value->u_.arr;
-      if (f.pos < items.size()) child = &items[f.pos];
-    } else {
-      const auto& entries = f.value->u_.obj->entries();
-      if (f.pos < entries.size()) {
-        auto& ctx = static_cast<ObjVisitor<Any, Any>&>(*f.ctx);
-        ctx.visitKeyValue(ctx.visitKey(-1).visitString(entries[f.pos].first, -1));
-        child = &entries[f.pos].second;
-      }
-    }
-    if (child) {
-      ++f.pos;
-      AnyVisitor& sub = f.ctx->subVisitor();
-      if (child->isArr() || child->isObj()) {
-        stack.push(open(*child, sub));
-      } else {
-        f.ctx->visitValue(visitPlain(*child, sub), -1);
-      }
-      continue;
-    }
-    Any r = f.ctx->visitEnd(-1);
-    stack.pop();
-    if (stack.empty()) return r;
-    stack.back().ctx->visitValue(std::move(r), -1);
+void ObjValue::grow(std::size_t atLeast) {
+  ObjBlock* grown = newBlock(atLeast, nullptr);
+  if (b_) {
+    std::memcpy(static_cast<void*>(grown->entries()), b_->entries(), b_->size * sizeof(Entry));
+    grown->size = b_->size;
+    grown->adds = b_->adds;
+    storage::release(&b_->head);
+  }
+  b_ = grown;
+  if (b_->indexMask) {
+    for (std::uint32_t i = 0; i < b_->size; ++i) indexEntry(b_, i);
   }
 }
 
-namespace {
+void ObjValue::reserve(std::size_t n) {
+  if (n > (b_ ? b_->cap : 0)) grow(n);
+}
 
-// Writes a tree with a renderer's own steps: the text that replaying the
-// tree's events into the renderer writes, without opening contexts.
-template <class R>
-void renderTree(const Value& root, R& r) {
-  auto plain = [&r](const Value& v) {
-    switch (v.kind()) {
-      case Value::Kind::Null:
-        r.R::visitNull(-1);
-        break;
-      case Value::Kind::True:
-        r.R::visitTrue(-1);
-        break;
-      case Value::Kind::False:
-        r.R::visitFalse(-1);
-        break;
-      case Value::Kind::Num:
-        r.R::visitFloat64(v.num(), -1);
-        break;
-      default:
-        r.R::visitString(v.str(), -1);
-        break;
-    }
-  };
-  struct Walk {
-    const Value* value = nullptr;
-    std::size_t pos = 0;
-  };
-  auto open = [&r](const Value& v) {
-    r.openContainer(v.isArr() ? '[' : '{');
-    return Walk{&v, 0};
-  };
-  if (!root.isArr() && !root.isObj()) return plain(root);
-  quarlo::core::SmallStack<Walk, 16> stack;
-  stack.push(open(root));
-  while (!stack.empty()) {
-    Walk& w = stack.back();
-    const Value* child = nullptr;
-    if (w.value->isArr()) {
-      const ArrValue& items = w.value->arr();
-      if (w.pos < items.size()) child = &items[w.pos];
-    } else {
-      const auto& entries = w.value->obj().entries();
-      if (w.pos < entries.size()) {
-        r.keyStart();
-        r.R::visitString(entries[w.pos].first, -1);
-        r.keyDone();
-        child = &entries[w.pos].second;
-      }
-    }
-    if (!child) {
-      r.closeContainer(w.value->isArr() ? ']' : '}');
-      stack.pop();
-    } else {
-      ++w.pos;
-      if (child->isArr() || child->isObj()) {
-        stack.push(open(*child));
-        continue;  // the container's end marks the element as written
-      }
-      plain(*child);
-    }
-    // An element or entry value is complete in the container now on top.
-    if (stack.empty()) break;
-    if (stack.back().value->isArr()) {
-      r.arrayValueDone();
-    } else {
-      r.objectValueDone();
-    }
+void ObjValue::append(std::string_view key, Value&& value) {
+  const std::size_t n = size();
+  if (!b_ || n == b_->cap) grow(n < 4 ? 4 : n * 2);
+  Entry* e = new (b_->entries() + n) Entry{Key(key), Value()};
+  e->second.stealFrom(value);
+  if (b_->indexMask) indexEntry(b_, static_cast<std::uint32_t>(n));
+  ++b_->size;
+  ++b_->adds;
+}
+
+std::optional<Value> ObjValue::put(std::string_view key, Value value) {
+  if (Entry* present = find(key)) {
+    std::optional<Value> previous(std::move(present->second));
+    present->second = std::move(value);
+    return previous;
+  }
+  append(key, std::move(value));
+  return std::nullopt;
+}
+
+void ObjValue::update(std::string_view key, Value value) {
+  if (Entry* present = find(key)) {
+    present->second = std::move(value);
+  } else {
+    append(key, std::move(value));
   }
 }
 
-}  // namespace
-
-std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
-  std::string text;
-  BaseCharRenderer r(text, indent, escapeUnicode);
-  // Room for one drain of the buffer at once instead of doubling up to it.
-  r.reserve(1024);
-  renderTree(*this, r);
-  return text;
+ObjValue& ObjValue::addOne(std::pair<std::string, Value> entry) {
+  update(entry.first, std::move(entry.second));
+  return *this;
+}
+ObjValue& ObjValue::operator+=(std::pair<std::string, Value> entry) {
+  return addOne(std::move(entry));
 }
 
-void Value::writeBytesTo(strevo::OutputStream& out) const { writeBytesTo(out, -1, false); }
-
-void Value::writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const {
-  BaseByteRenderer r(out, indent, escapeUnicode);
-  renderTree(*this, r);
+Value* ObjValue::get(std::string_view key) noexcept {
+  Entry* e = find(key);
+  return e ? &e->second : nullptr;
 }
+const Value* ObjValue::get(std::string_view key) const noexcept {
+  const Entry* e = find(key);
+  return e ? &e->second : nullptr;
+}
+
+Value& ObjValue::apply(std::string_view key) {
+  if (Value* v = get(key)) return *v;
+  throw vantle::base::NoSuchElementException("key not found: " + std::string(key));
+}
+const Value& ObjValue::apply(std::string_view key) const {
+  return const_cast<ObjValue*>(this)->apply(key);
+}
+
+Value ObjValue::getOrElse(std::string_view key, Value fallback) const {
+  const Value* v = get(key);
+  return v ? *v : std::move(fallback);
+}
+
+bool operator==(const ObjValue& a, const ObjValue& b) {
+  if (a.size() != b.size()) return false;
+  for (const Entry& e : a.entries()) {
+    const Value* other = b.get(e.first.view());
+    if (!other || !(*other == e.second)) return false;
+  }
+  return true;
+}
+
+std::string ObjValue::toString() const {
+  std::string out = "Map(";
+  bool first = true;
+  for (const Entry& e : entries()) {
+    if (!first) out += ", ";
+    first = false;
+    out.append(e.first.view()).append(" -> ").append(e.second.toString());
+  }
+  return out + ")";
+}
+
+// ---- building helpers ----------------------------------------------------------
 
 Value Arr(std::initializer_list<Value> items) {
   ArrValue seq;
@@ -372,7 +513,7 @@ Value Arr(std::initializer_list<Value> items) {
   return Value::fromArr(std::move(seq));
 }
 
-Value Obj(std::initializer_list<std::pair<std::string, Value>> pairs) {
+Value Obj(std::initializer_list<std::pair<std::string_view, Value>> pairs) {
   ObjValue map;
   for (const auto& [k, v] : pairs) map.update(k, v);
   return Value::fromObj(std::move(map));

@@ -2,49 +2,198 @@
 // (64-bit floats), arrays, objects (insertion-ordered), booleans and null.
 // A value replays itself as events into any visitor, `Value::builder()` is
 // the visitor that builds trees from events, and every value writes its
-// compact JSON text as UTF-8 into byte streams. Replay and destruction use
-// explicit stacks, so trees of any depth the parser accepts are safe. Texts
-// and array sequences live inside the value itself, so a short string or an
-// empty array costs no heap block of its own.
+// compact JSON text as UTF-8 into byte streams. Replay, copies, comparison
+// and destruction use explicit stacks, so trees of any depth the parser
+// accepts are safe.
+//
+// A value is 16 bytes: texts of up to 14 bytes live inside it, longer texts,
+// array sequences and object tables in one block each (see value_storage.h),
+// and empty containers in none. Values hold no pointers into themselves, so
+// the containers move them as plain bytes. To keep them that small a value
+// carries no virtual table: where a Readable or a Writable is wanted,
+// Readable::fromTransformer(value, ValueTransformer::instance()) and
+// ValueWritable stand for it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "fsproc/writable.h"
-#include "serial/core/linked_hash_map.h"
 #include "serial/core/visitor.h"
 #include "serial/json/readable.h"
+#include "serial/json/value_storage.h"
 
 namespace quarjson {
 
 class Value;
-/// The sequence of an array value.
-using ArrValue = std::vector<Value>;
-/// The map of an object value.
-using ObjValue = quarlo::core::LinkedHashMap<std::string, Value>;
+struct Entry;
+class TreeAssembler;
 
-class Value final : public strevo::Writable, public Readable {
+namespace detail {
+struct StrBlock;
+struct ArrBlock;
+struct ObjBlock;
+}  // namespace detail
+
+/// The growable sequence of an array value.
+class ArrValue {
+ public:
+  using value_type = Value;
+  using iterator = Value*;
+  using const_iterator = const Value*;
+
+  ArrValue() noexcept = default;
+  ArrValue(std::initializer_list<Value> items);
+  ArrValue(const ArrValue& other);
+  ArrValue(ArrValue&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
+  ArrValue& operator=(const ArrValue& other);
+  ArrValue& operator=(ArrValue&& other) noexcept;
+  ~ArrValue();
+
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t capacity() const noexcept;
+  Value* data() noexcept;
+  const Value* data() const noexcept;
+  Value& operator[](std::size_t i) noexcept;
+  const Value& operator[](std::size_t i) const noexcept;
+  Value& front() noexcept { return (*this)[0]; }
+  const Value& front() const noexcept { return (*this)[0]; }
+  Value& back() noexcept { return (*this)[size() - 1]; }
+  const Value& back() const noexcept { return (*this)[size() - 1]; }
+  Value* begin() noexcept { return data(); }
+  Value* end() noexcept;
+  const Value* begin() const noexcept { return data(); }
+  const Value* end() const noexcept;
+
+  /// Makes room for `n` elements without changing the contents.
+  void reserve(std::size_t n);
+  void push_back(const Value& v);
+  void push_back(Value&& v);
+  template <class... A>
+  Value& emplace_back(A&&... args);
+  void pop_back() noexcept;
+  void clear() noexcept;
+
+  /// Element-wise equality (see Value's).
+  friend bool operator==(const ArrValue& a, const ArrValue& b);
+
+ private:
+  friend class Value;
+  friend class TreeAssembler;
+  /// A block with room for `cap` elements, none in use.
+  static detail::ArrBlock* newBlock(std::size_t cap, storage::Arena* arena);
+  /// The slot past the last element, with room made for it; the caller
+  /// constructs the element there.
+  Value* appendSlot();
+
+  detail::ArrBlock* b_ = nullptr;
+};
+
+/// The insertion-ordered map of an object value: entries iterate in the order
+/// in which their keys were first inserted, and giving a present key a new
+/// value keeps its place. Small maps are searched linearly; from
+/// kIndexThreshold entries on, a hash index is kept.
+class ObjValue {
+ public:
+  static constexpr std::size_t kIndexThreshold = 9;
+
+  /// Iterates entries in insertion order. Fails with
+  /// ConcurrentModificationException at its next step when a key was added
+  /// to the map after the iteration started.
+  template <bool Const>
+  class Iter;
+
+  ObjValue() noexcept = default;
+  ObjValue(const ObjValue& other);
+  ObjValue(ObjValue&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
+  ObjValue& operator=(const ObjValue& other);
+  ObjValue& operator=(ObjValue&& other) noexcept;
+  ~ObjValue();
+
+  /// Inserts or replaces; returns the previous value, nothing when new.
+  std::optional<Value> put(std::string_view key, Value value);
+  /// put without the previous value.
+  void update(std::string_view key, Value value);
+  ObjValue& addOne(std::pair<std::string, Value> entry);
+  ObjValue& operator+=(std::pair<std::string, Value> entry);
+
+  /// The value under the key, or nullptr when the key is missing.
+  Value* get(std::string_view key) noexcept;
+  const Value* get(std::string_view key) const noexcept;
+  /// The value under the key; NoSuchElementException "key not found: " +
+  /// the key when it is missing.
+  Value& apply(std::string_view key);
+  const Value& apply(std::string_view key) const;
+  Value getOrElse(std::string_view key, Value fallback) const;
+  bool contains(std::string_view key) const noexcept { return get(key) != nullptr; }
+  bool isDefinedAt(std::string_view key) const noexcept { return contains(key); }
+
+  std::size_t size() const noexcept;
+  std::size_t knownSize() const noexcept { return size(); }
+  bool isEmpty() const noexcept { return size() == 0; }
+  bool nonEmpty() const noexcept { return size() != 0; }
+  /// Makes room for `n` entries without changing the contents.
+  void reserve(std::size_t n);
+
+  Iter<false> begin();
+  Iter<false> end();
+  Iter<true> begin() const;
+  Iter<true> end() const;
+  /// The entries in insertion order (no modification check).
+  std::span<Entry> entries() noexcept;
+  std::span<const Entry> entries() const noexcept;
+
+  template <class F>
+  void foreach (F&& f) const;
+  template <class F>
+  void foreachEntry(F&& f) const;
+
+  /// Equal when both hold the same keys with equal values, in any order.
+  friend bool operator==(const ObjValue& a, const ObjValue& b);
+  /// "Map(k1 -> v1, k2 -> v2)" in insertion order, values as compact JSON.
+  std::string toString() const;
+
+ private:
+  friend class Value;
+  friend class TreeAssembler;
+  /// A block with room for `cap` entries, none in use, with an index when
+  /// `cap` reaches kIndexThreshold.
+  static detail::ObjBlock* newBlock(std::size_t cap, storage::Arena* arena);
+  /// Enters entry `pos` into the block's index; false (and nothing
+  /// entered) when an earlier entry has the same key.
+  static bool indexEntry(detail::ObjBlock* b, std::uint32_t pos) noexcept;
+  std::uint64_t adds() const noexcept;
+  Entry* find(std::string_view key) const noexcept;
+  void append(std::string_view key, Value&& value);
+  void grow(std::size_t atLeast);
+
+  detail::ObjBlock* b_ = nullptr;
+};
+
+class Value final {
  public:
   enum class Kind : std::uint8_t { Null, False, True, Num, Str, Arr, Obj };
 
   /// Null.
-  Value() noexcept : kind_(Kind::Null) {}
+  Value() noexcept { clearBytes(); }
   Value(const Value& other);
-  Value(Value&& other) noexcept : kind_(other.kind_) { takeFrom(other); }
+  Value(Value&& other) noexcept { stealFrom(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  ~Value() override;
+  ~Value() {
+    if (kind_ >= Kind::Str) destroy();
+  }
 
-  static Value fromStr(std::string s);
+  static Value fromStr(std::string_view s);
   static Value fromNum(double d) noexcept;
-  static Value fromArr(ArrValue items);
-  static Value fromObj(ObjValue map);
+  static Value fromArr(ArrValue items) noexcept;
+  static Value fromObj(ObjValue map) noexcept;
   static Value boolean(bool b) noexcept { return b ? trueValue() : falseValue(); }
   static Value trueValue() noexcept { return Value(Kind::True); }
   static Value falseValue() noexcept { return Value(Kind::False); }
@@ -63,8 +212,9 @@ class Value final : public strevo::Writable, public Readable {
   const ArrValue& arr() const;
   /// The number; InvalidData "Expected quarjson.Num" otherwise.
   double num() const;
-  /// The text; InvalidData "Expected quarjson.Str" otherwise.
-  const std::string& str() const;
+  /// The text; InvalidData "Expected quarjson.Str" otherwise. The view lives
+  /// as long as the value is neither changed nor destroyed.
+  std::string_view str() const;
   /// The live map of an object; InvalidData "Expected quarjson.Obj" otherwise.
   ObjValue& obj();
   const ObjValue& obj() const;
@@ -75,14 +225,14 @@ class Value final : public strevo::Writable, public Readable {
 
   /// Replays the tree into the visitor (every index -1) and returns the
   /// visitor's result; the visitor's failures pass unchanged.
-  Any transform(AnyVisitor& visitor) const override;
+  Any transform(AnyVisitor& visitor) const;
   /// The JSON text: compact with the defaults; non-ASCII kept unless
   /// escapeUnicode.
   std::string render(std::int32_t indent = -1, bool escapeUnicode = false) const;
   /// The compact JSON text.
   std::string toString() const { return render(); }
   /// Writes the compact JSON text as UTF-8 into out.
-  void writeBytesTo(strevo::OutputStream& out) const override;
+  void writeBytesTo(strevo::OutputStream& out) const;
   /// Writes the JSON text with the given layout as UTF-8 into out; a lone
   /// surrogate fails with "malformed" unless escapeUnicode.
   void writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const;
@@ -102,53 +252,105 @@ class Value final : public strevo::Writable, public Readable {
   static Any transform(const Value& value, AnyVisitor& visitor) { return value.transform(visitor); }
 
  private:
-  explicit Value(Kind k) noexcept : kind_(k) {}
-  /// Moves other's storage into this value, whose kind_ is already other's;
-  /// other is null afterwards.
-  void takeFrom(Value& other) noexcept {
-    switch (kind_) {
-      case Kind::Num:
-        u_.num = other.u_.num;
-        break;
-      case Kind::Str:
-        new (&u_.str) std::string(std::move(other.u_.str));
-        other.u_.str.~basic_string();
-        break;
-      case Kind::Arr:
-        new (&u_.arr) ArrValue(std::move(other.u_.arr));
-        other.u_.arr.~ArrValue();
-        break;
-      case Kind::Obj:
-        u_.obj = other.u_.obj;
-        break;
-      default:
-        break;
-    }
-    other.kind_ = Kind::Null;
+  friend class ArrValue;
+  friend class ObjValue;
+  friend class TreeAssembler;
+  static constexpr std::uint8_t kLongText = 0xFF;
+  static constexpr std::size_t kInlineText = 14;
+
+  explicit Value(Kind k) noexcept {
+    clearBytes();
+    kind_ = k;
   }
+  /// A text value whose bytes come from the arena (or the heap when null).
+  static Value text(std::string_view s, storage::Arena* arena);
+  void clearBytes() noexcept {
+    kind_ = Kind::Null;
+    small_ = 0;
+    for (char& c : head_) c = 0;
+    u_.bits = 0;
+  }
+  /// Takes other's bytes; other is null afterwards.
+  void stealFrom(Value& other) noexcept {
+    kind_ = other.kind_;
+    small_ = other.small_;
+    for (int i = 0; i < 6; ++i) head_[i] = other.head_[i];
+    u_.bits = other.u_.bits;
+    other.clearBytes();
+  }
+  struct Teardown;
+  friend struct Teardown;
+  /// Frees a string's block or a container's tree; the value is null after.
   void destroy() noexcept;
   /// A copy of v whose containers are empty (with room for v's entries).
   static Value shallowCopy(const Value& v);
-  static void freeTree(Value& v, int levels, std::vector<Value>& pending) noexcept;
   [[noreturn]] void invalid(const char* expected) const;
 
   Kind kind_;
-  // The member named by kind_ is alive; none for null and the booleans.
-  union Storage {
-    Storage() noexcept : num(0) {}
-    ~Storage() {}
+  std::uint8_t small_;  // an inline text's length, or kLongText
+  char head_[6];        // the first inline text bytes
+  union Payload {
+    Payload() noexcept : bits(0) {}
+    ~Payload() {}
+    std::uint64_t bits;
     double num;
-    std::string str;
+    detail::StrBlock* text;  // a long text
     ArrValue arr;
-    ObjValue* obj;
+    ObjValue obj;
   } u_;
+};
+
+static_assert(sizeof(Value) == 16);
+
+/// An object key: a text kept the way values keep theirs.
+class Key {
+ public:
+  Key() = default;
+  explicit Key(std::string_view s) : v_(Value::fromStr(s)) {}
+  std::string_view view() const noexcept { return v_.isStr() ? v_.str() : std::string_view(); }
+  operator std::string_view() const noexcept { return view(); }
+  std::string toString() const { return std::string(view()); }
+  std::size_t size() const noexcept { return view().size(); }
+  friend bool operator==(const Key& a, const Key& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
+
+ private:
+  friend class Value;
+  friend class TreeAssembler;
+  friend class ObjValue;
+  Value v_;
+};
+
+/// One entry of an object: its key and value.
+struct Entry {
+  Key first;
+  Value second;
+};
+
+template <bool Const>
+class ObjValue::Iter {
+ public:
+  using MapT = std::conditional_t<Const, const ObjValue, ObjValue>;
+  using value_type = Entry;
+  using reference = std::conditional_t<Const, const Entry&, Entry&>;
+  using difference_type = std::ptrdiff_t;
+  Iter(MapT* map, std::size_t pos) : map_(map), pos_(pos), adds_(map->adds()) {}
+  reference operator*() const { return map_->entries()[pos_]; }
+  auto* operator->() const { return &map_->entries()[pos_]; }
+  Iter& operator++();
+  bool operator==(const Iter& o) const { return pos_ == o.pos_; }
+
+ private:
+  MapT* map_;
+  std::size_t pos_;
+  std::uint64_t adds_;
 };
 
 /// Builds an array value of the items.
 Value Arr(std::initializer_list<Value> items = {});
 /// Builds an object value: each pair put in order, later repeats replacing.
-Value Obj(std::initializer_list<std::pair<std::string, Value>> pairs = {});
-inline Value Str(std::string s) { return Value::fromStr(std::move(s)); }
+Value Obj(std::initializer_list<std::pair<std::string_view, Value>> pairs = {});
+inline Value Str(std::string_view s) { return Value::fromStr(s); }
 inline Value Num(double d) { return Value::fromNum(d); }
 inline Value True() { return Value::trueValue(); }
 inline Value False() { return Value::falseValue(); }
@@ -166,6 +368,17 @@ class InvalidData : public vantle::base::Exception {
   std::string msg_;
 };
 
+/// A value as a byte source: its compact JSON text as UTF-8.
+class ValueWritable final : public strevo::Writable {
+ public:
+  explicit ValueWritable(Value v) : v_(std::move(v)) {}
+  const Value& value() const noexcept { return v_; }
+  void writeBytesTo(strevo::OutputStream& out) const override { v_.writeBytesTo(out); }
+
+ private:
+  Value v_;
+};
+
 /// The transformer of value trees.
 class ValueTransformer final : public quarlo::core::Transformer<Value> {
  public:
@@ -174,5 +387,83 @@ class ValueTransformer final : public quarlo::core::Transformer<Value> {
     return input.transform(visitor);
   }
 };
+
+// ---- blocks and inline members --------------------------------------------
+
+namespace detail {
+
+struct StrBlock {
+  storage::BlockHead head;
+  std::size_t size;
+  char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct ArrBlock {
+  storage::BlockHead head;
+  std::uint32_t size;
+  std::uint32_t cap;
+  Value* items() noexcept { return reinterpret_cast<Value*>(this + 1); }
+};
+
+struct ObjBlock {
+  storage::BlockHead head;
+  std::uint32_t size;
+  std::uint32_t cap;
+  std::uint32_t adds;
+  std::uint32_t indexMask;  // index slots - 1; 0 when the block has no index
+  Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
+  // 0: free, else entry position + 1
+  std::uint32_t* index() noexcept { return reinterpret_cast<std::uint32_t*>(entries() + cap); }
+};
+
+}  // namespace detail
+
+inline std::size_t ArrValue::size() const noexcept { return b_ ? b_->size : 0; }
+inline std::size_t ArrValue::capacity() const noexcept { return b_ ? b_->cap : 0; }
+inline Value* ArrValue::data() noexcept { return b_ ? b_->items() : nullptr; }
+inline const Value* ArrValue::data() const noexcept { return b_ ? b_->items() : nullptr; }
+inline Value& ArrValue::operator[](std::size_t i) noexcept { return b_->items()[i]; }
+inline const Value& ArrValue::operator[](std::size_t i) const noexcept { return b_->items()[i]; }
+inline Value* ArrValue::end() noexcept { return b_ ? b_->items() + b_->size : nullptr; }
+inline const Value* ArrValue::end() const noexcept { return b_ ? b_->items() + b_->size : nullptr; }
+inline void ArrValue::push_back(const Value& v) { emplace_back(v); }
+inline void ArrValue::push_back(Value&& v) { emplace_back(std::move(v)); }
+template <class... A>
+Value& ArrValue::emplace_back(A&&... args) {
+  // The new element is made before the sequence may move, so it can be a
+  // copy of one of the sequence's own elements.
+  Value made(std::forward<A>(args)...);
+  Value* slot = appendSlot();
+  slot->stealFrom(made);
+  ++b_->size;
+  return *slot;
+}
+
+inline std::size_t ObjValue::size() const noexcept { return b_ ? b_->size : 0; }
+inline std::uint64_t ObjValue::adds() const noexcept { return b_ ? b_->adds : 0; }
+inline std::span<Entry> ObjValue::entries() noexcept {
+  return b_ ? std::span<Entry>(b_->entries(), b_->size) : std::span<Entry>();
+}
+inline std::span<const Entry> ObjValue::entries() const noexcept {
+  return b_ ? std::span<const Entry>(b_->entries(), b_->size) : std::span<const Entry>();
+}
+inline ObjValue::Iter<false> ObjValue::begin() { return Iter<false>(this, 0); }
+inline ObjValue::Iter<false> ObjValue::end() { return Iter<false>(this, size()); }
+inline ObjValue::Iter<true> ObjValue::begin() const { return Iter<true>(this, 0); }
+inline ObjValue::Iter<true> ObjValue::end() const { return Iter<true>(this, size()); }
+template <class F>
+void ObjValue::foreach (F&& f) const {
+  for (const Entry& e : *this) f(e);
+}
+template <class F>
+void ObjValue::foreachEntry(F&& f) const {
+  for (const Entry& e : *this) f(e.first, e.second);
+}
+template <bool Const>
+ObjValue::Iter<Const>& ObjValue::Iter<Const>::operator++() {
+  if (map_->adds() != adds_) throw vantle::base::ConcurrentModificationException();
+  ++pos_;
+  return *this;
+}
 
 }  // namespace quarjson

@@ -91,7 +91,7 @@ class Builder final : public JsVisitor {
   Any visitTrue(std::int32_t) override { return Value::trueValue(); }
   Any visitFalse(std::int32_t) override { return Value::falseValue(); }
   Any visitString(std::string_view s, std::int32_t) override {
-    return Value::fromStr(std::string(s));
+    return Value::fromStr(s);
   }
   Any visitFloat64(double d, std::int32_t) override { return Value::fromNum(d); }
   Any visitInt32(std::int32_t i, std::int32_t) override { return Value::fromNum(i); }

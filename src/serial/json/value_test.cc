@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "serial/core/buffered_value.h"
 #include "serial/core/recording_visitor.h"
@@ -117,6 +118,63 @@ TEST(Value, BuilderFailsOnNumberTextsItsRouteCannotRead) {
   AnyVisitor& b = Value::builder();
   EXPECT_THROW(b.visitFloat32(NAN, -1), vantle::base::NumberFormatException);
   EXPECT_EQ(b.visitInt64(9007199254740993, -1).take<Value>(), Str("9007199254740993"));
+}
+
+TEST(Value, ParsedTreesStayUsableAsOrdinaryValues) {
+  // Long texts and containers of a parse share its arena: parts moved out
+  // must outlive the tree, also on another thread, and must keep growing.
+  Value part;
+  Value list;
+  {
+    Value v = parse(
+        "{\"a long key past the inline size\":[1,\"a long text past the inline size\"],"
+        "\"list\":[1,2],\"k\":{\"x\":1}}");
+    part = std::move(v["a long key past the inline size"]);
+    list = v["list"];
+    Value& k = v["k"];
+    k.obj().update("y", Str("another long text past the inline size"));
+    k.obj().update("x", Num(3));
+    EXPECT_EQ(v["k"].render(), "{\"x\":3,\"y\":\"another long text past the inline size\"}");
+  }
+  std::thread([&part] {
+    part.arr().push_back(Str("appended after the tree is gone"));
+    EXPECT_EQ(part.render(),
+              "[1,\"a long text past the inline size\",\"appended after the tree is gone\"]");
+    part = Null();
+  }).join();
+  list.arr().push_back(Num(3));
+  EXPECT_EQ(list.render(), "[1,2,3]");
+}
+
+TEST(Value, ParsedObjectsKeepTheFirstPlaceAndLastValueOfARepeatedKey) {
+  const struct {
+    std::string text;
+    std::string rendered;
+  } cases[] = {
+      {"{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}"},
+      {"{\"a long key past the inline size\":1,\"a long key past the inline size\":2}",
+       "{\"a long key past the inline size\":2}"},
+      // Past the size from which objects keep a hash index.
+      {"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9,"
+       "\"k3\":[],\"k10\":10}",
+       "{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":[],\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9,"
+       "\"k10\":10}"},
+  };
+  for (const auto& c : cases) {
+    const Value v = parse(c.text);
+    EXPECT_EQ(v.render(), c.rendered) << c.text;
+    EXPECT_EQ(v, parse(c.rendered)) << c.text;
+  }
+  Value big = parse(cases[2].rendered);
+  EXPECT_EQ(big["k9"], Num(9));
+  EXPECT_FALSE(big.obj().contains("k11"));
+  try {
+    for (const Entry& e : big.obj()) {
+      if (e.first == "k5") big.obj().update("k11", Null());
+    }
+    FAIL();
+  } catch (const vantle::base::ConcurrentModificationException&) {
+  }
 }
 
 TEST(Value, DeepDocumentsParseRenderSortAndDieWithoutRecursion) {

@@ -5,6 +5,7 @@
 // untyped JSON and MessagePack value trees are here too.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,12 +21,19 @@
 
 namespace quarlo {
 
+/// What pushes its value into a visitor: every quarjson::Readable, and
+/// quarjson::Value.
+template <class S>
+concept ReadSource = requires(const S& s, AnyVisitor& v) {
+  { s.transform(v) } -> std::same_as<Any>;
+};
+
 /// The value that `reader` makes of the source's events. A JSON null at the
 /// top fails like a null where a required value is expected ("expected ...
 /// got null"). With `trace`, every non-fatal failure is raised as
 /// TraceException (message: the JSON path, cause: the failure).
-template <class T>
-T read(const quarjson::Readable& source, const Reader<T>& reader, bool trace = true) {
+template <class T, ReadSource S>
+T read(const S& source, const Reader<T>& reader, bool trace = true) {
   Any result = core::withTrace(trace, reader.visitor(), [&](AnyVisitor& v) {
     Any r = source.transform(v);
     if (r.empty()) throw core::Abort(reader.expectedMsg() + " got null");

@@ -1,0 +1,63 @@
+// quarjson::TreeAssembler: builds a value tree from the tokens of one parse.
+// The values of the open containers wait on one scratch stack; a container
+// is laid out at its exact size when it closes, in the parse's arena, so a
+// parsed tree takes a handful of heap blocks whatever its size.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "serial/json/value.h"
+
+namespace quarjson {
+
+class TreeAssembler {
+ public:
+  TreeAssembler() = default;
+  TreeAssembler(const TreeAssembler&) = delete;
+  TreeAssembler& operator=(const TreeAssembler&) = delete;
+  /// Frees whatever an unfinished parse left on the stack.
+  ~TreeAssembler();
+
+  /// Whether the innermost open container is an object.
+  bool isObj() const noexcept { return opens_.back().obj; }
+  void openArray() { opens_.push_back(Open{size_, false}); }
+  void openObject() { opens_.push_back(Open{size_, true}); }
+  /// The next key of the innermost object.
+  void key(std::string_view text) { push(Value::text(text, arena())); }
+  void string(std::string_view text) { push(Value::text(text, arena())); }
+  void plain(Value v) { push(std::move(v)); }
+  /// Closes the innermost container; true when it was the outermost one.
+  /// A repeated key keeps its first place and takes the later value.
+  bool close();
+  /// The tree, once the outermost container has closed.
+  Value take() { return std::move(result_); }
+
+ private:
+  struct Open {
+    std::size_t start;
+    bool obj;
+  };
+  storage::Arena* arena() {
+    if (!arena_) arena_ = storage::Arena::create();
+    return arena_;
+  }
+  void push(Value&& v) {
+    if (size_ == cap_) growScratch();
+    new (scratch_ + size_) Value(std::move(v));
+    ++size_;
+  }
+  void growScratch();
+  Value array(Value* items, std::size_t n);
+  Value object(Value* keysAndValues, std::size_t n);
+
+  Value* scratch_ = nullptr;  // raw slots; [0, size_) hold values
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+  std::vector<Open> opens_;
+  storage::Arena* arena_ = nullptr;
+  Value result_;
+};
+
+}  // namespace quarjson

@@ -1,0 +1,173 @@
+// Replay of value trees into visitors and their rendering as JSON text, both
+// over explicit stacks.
+#include <memory>
+
+#include "serial/core/small_stack.h"
+#include "serial/json/renderer.h"
+#include "serial/json/value.h"
+
+namespace quarjson {
+
+namespace {
+
+using quarlo::core::ObjArrVisitor;
+using quarlo::core::ObjVisitor;
+
+// Delivers a plain value; containers are opened by the replay loop.
+Any visitPlain(const Value& v, AnyVisitor& visitor) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return visitor.visitNull(-1);
+    case Value::Kind::True:
+      return visitor.visitTrue(-1);
+    case Value::Kind::False:
+      return visitor.visitFalse(-1);
+    case Value::Kind::Num:
+      return visitor.visitFloat64(v.num(), -1);
+    case Value::Kind::Str:
+      return visitor.visitString(v.str(), -1);
+    default:
+      return Any();
+  }
+}
+
+struct Frame {
+  const Value* value = nullptr;
+  std::unique_ptr<ObjArrVisitor<Any, Any>> ctx;
+  std::size_t pos = 0;
+};
+
+Frame open(const Value& v, AnyVisitor& visitor) {
+  if (v.isArr())
+    return Frame{&v, visitor.visitArray(static_cast<std::int32_t>(v.arr().size()), -1)};
+  return Frame{&v, visitor.visitObject(static_cast<std::int32_t>(v.obj().size()), true, -1)};
+}
+
+}  // namespace
+
+Any Value::transform(AnyVisitor& visitor) const {
+  if (!isArr() && !isObj()) return visitPlain(*this, visitor);
+  quarlo::core::SmallStack<Frame, 16> stack;
+  stack.push(open(*this, visitor));
+  while (true) {
+    Frame& f = stack.back();
+    const Value* child = nullptr;
+    if (f.value->isArr()) {
+      const ArrValue& items = f.value->arr();
+      if (f.pos < items.size()) child = &items[f.pos];
+    } else {
+      const auto& entries = f.value->obj().entries();
+      if (f.pos < entries.size()) {
+        auto& ctx = static_cast<ObjVisitor<Any, Any>&>(*f.ctx);
+        ctx.visitKeyValue(ctx.visitKey(-1).visitString(entries[f.pos].first.view(), -1));
+        child = &entries[f.pos].second;
+      }
+    }
+    if (child) {
+      ++f.pos;
+      AnyVisitor& sub = f.ctx->subVisitor();
+      if (child->isArr() || child->isObj()) {
+        stack.push(open(*child, sub));
+      } else {
+        f.ctx->visitValue(visitPlain(*child, sub), -1);
+      }
+      continue;
+    }
+    Any r = f.ctx->visitEnd(-1);
+    stack.pop();
+    if (stack.empty()) return r;
+    stack.back().ctx->visitValue(std::move(r), -1);
+  }
+}
+
+namespace {
+
+// Writes a tree with a renderer's own steps: the text that replaying the
+// tree's events into the renderer writes, without opening contexts.
+template <class R>
+void renderTree(const Value& root, R& r) {
+  auto plain = [&r](const Value& v) {
+    switch (v.kind()) {
+      case Value::Kind::Null:
+        r.R::visitNull(-1);
+        break;
+      case Value::Kind::True:
+        r.R::visitTrue(-1);
+        break;
+      case Value::Kind::False:
+        r.R::visitFalse(-1);
+        break;
+      case Value::Kind::Num:
+        r.R::visitFloat64(v.num(), -1);
+        break;
+      default:
+        r.R::visitString(v.str(), -1);
+        break;
+    }
+  };
+  struct Walk {
+    const Value* value = nullptr;
+    std::size_t pos = 0;
+  };
+  auto open = [&r](const Value& v) {
+    r.openContainer(v.isArr() ? '[' : '{');
+    return Walk{&v, 0};
+  };
+  if (!root.isArr() && !root.isObj()) return plain(root);
+  quarlo::core::SmallStack<Walk, 16> stack;
+  stack.push(open(root));
+  while (!stack.empty()) {
+    Walk& w = stack.back();
+    const Value* child = nullptr;
+    if (w.value->isArr()) {
+      const ArrValue& items = w.value->arr();
+      if (w.pos < items.size()) child = &items[w.pos];
+    } else {
+      const auto& entries = w.value->obj().entries();
+      if (w.pos < entries.size()) {
+        r.keyStart();
+        r.R::visitString(entries[w.pos].first.view(), -1);
+        r.keyDone();
+        child = &entries[w.pos].second;
+      }
+    }
+    if (!child) {
+      r.closeContainer(w.value->isArr() ? ']' : '}');
+      stack.pop();
+    } else {
+      ++w.pos;
+      if (child->isArr() || child->isObj()) {
+        stack.push(open(*child));
+        continue;  // the container's end marks the element as written
+      }
+      plain(*child);
+    }
+    // An element or entry value is complete in the container now on top.
+    if (stack.empty()) break;
+    if (stack.back().value->isArr()) {
+      r.arrayValueDone();
+    } else {
+      r.objectValueDone();
+    }
+  }
+}
+
+}  // namespace
+
+std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
+  std::string text;
+  BaseCharRenderer r(text, indent, escapeUnicode);
+  // Room for one drain of the buffer at once instead of doubling up to it.
+  r.reserve(1024);
+  renderTree(*this, r);
+  return text;
+}
+
+void Value::writeBytesTo(strevo::OutputStream& out) const { writeBytesTo(out, -1, false); }
+
+void Value::writeBytesTo(strevo::OutputStream& out, std::int32_t indent, bool escapeUnicode) const {
+  BaseByteRenderer r(out, indent, escapeUnicode);
+  renderTree(*this, r);
+}
+
+}  // namespace quarjson
