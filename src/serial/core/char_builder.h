@@ -39,7 +39,7 @@ class OutputBuffer {
 
   /// Adds one unit, doubling the storage first when it is full.
   void append(Unit c) {
-    if (length_ == size_) grow(static_cast<std::int64_t>(size_) * 2);
+    if (length_ == size_) growFor(1);
     arr_[length_++] = c;
   }
   /// Adds src[start, start + count).
@@ -54,16 +54,19 @@ class OutputBuffer {
   /// Makes room for length() + increment units by doubling the storage
   /// size as often as needed; throws std::bad_alloc past 2^30 places.
   void ensureLength(std::int32_t increment) {
-    const std::int64_t need = static_cast<std::int64_t>(length_) + increment;
-    if (need <= size_) return;
-    std::int64_t n = size_;
-    while (n < need) n *= 2;
-    grow(n);
+    if (static_cast<std::int64_t>(length_) + increment > size_) growFor(increment);
   }
   /// Empties the buffer, keeping its storage.
   void clear() noexcept { length_ = 0; }
 
  protected:
+  // Kept out of line: the callers' fast path is the capacity check alone.
+  [[gnu::noinline]] void growFor(std::int32_t increment) {
+    const std::int64_t need = static_cast<std::int64_t>(length_) + increment;
+    std::int64_t n = size_;
+    while (n < need) n *= 2;
+    grow(n);
+  }
   void grow(std::int64_t n) {
     if (n > kMaxSize) throw std::bad_alloc();
     std::unique_ptr<Unit[]> bigger(new Unit[static_cast<std::size_t>(n)]);

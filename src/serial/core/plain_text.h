@@ -1,6 +1,7 @@
 // A word-at-a-time scan over the plain run of a JSON string: the bytes that
 // both the parser and the escaping copy unchanged. Eight bytes are checked
-// per step; the bytes after the last whole word one by one.
+// per step; a tail shorter than a word is checked by reading the text's last
+// eight bytes again, and only texts shorter than a word byte by byte.
 #pragma once
 
 #include <bit>
@@ -24,32 +25,103 @@ struct StopTable {
 };
 inline constexpr StopTable kStops{};
 
+inline constexpr bool kWords = std::endian::native == std::endian::little;
+
+// The high bit of each stop byte of the word x (little-endian); `high` is
+// 0x80.. when bytes of 0x80 or more stop. A borrow can mark bytes above a
+// true stop only, so the lowest mark is the first stop.
+inline std::uint64_t stopMask(std::uint64_t x, std::uint64_t high) noexcept {
+  constexpr std::uint64_t k01 = 0x0101010101010101u;
+  constexpr std::uint64_t k80 = 0x8080808080808080u;
+  const auto zero = [](std::uint64_t v) { return (v - k01) & ~v & k80; };
+  return ((x - 0x20 * k01) & ~x & k80) | zero(x ^ (0x22 * k01)) | zero(x ^ (0x5C * k01)) |
+         (x & high);
+}
+
+inline std::uint64_t load(const unsigned char* p) noexcept {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+inline std::size_t firstMarked(std::uint64_t m) noexcept {
+  return static_cast<std::size_t>(std::countr_zero(m) >> 3);
+}
+
 }  // namespace plain_detail
 
 /// The first position from `i` on (or `n`) of a byte that is a control
 /// character (below 0x20), a quote or a backslash, or, when `asciiOnly`, a
-/// byte of 0x80 or more. Reads p[i, n) only.
+/// byte of 0x80 or more. Reads p[i, n) and, when n is 8 or more, p[n-8, n).
 inline std::size_t plainJsonRunEnd(const unsigned char* p, std::size_t i, std::size_t n,
                                    bool asciiOnly) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t k01 = 0x0101010101010101u;
-    constexpr std::uint64_t k80 = 0x8080808080808080u;
-    const std::uint64_t high = asciiOnly ? k80 : 0;
-    while (i + 8 <= n) {
-      std::uint64_t x;
-      std::memcpy(&x, p + i, 8);
-      // The high bit of each stop byte; a borrow can mark bytes above a
-      // true stop only, so the lowest mark is the first stop.
-      const auto zero = [](std::uint64_t v) { return (v - k01) & ~v & k80; };
-      const std::uint64_t m = ((x - 0x20 * k01) & ~x & k80) | zero(x ^ (0x22 * k01)) |
-                              zero(x ^ (0x5C * k01)) | (x & high);
-      if (m) return i + static_cast<std::size_t>(std::countr_zero(m) >> 3);
-      i += 8;
+  using namespace plain_detail;
+  if constexpr (kWords) {
+    if (n >= 8) {
+      const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
+      for (; i + 8 <= n; i += 8) {
+        if (const std::uint64_t m = stopMask(load(p + i), high)) return i + firstMarked(m);
+      }
+      if (i >= n) return n;
+      // The last word again, without the bytes before i.
+      const std::size_t back = i - (n - 8);
+      const std::uint64_t m = stopMask(load(p + n - 8), high) & (~std::uint64_t{0} << (8 * back));
+      return m ? n - 8 + firstMarked(m) : n;
     }
   }
-  const bool* stop = plain_detail::kStops.stop[asciiOnly ? 1 : 0];
+  const bool* stop = kStops.stop[asciiOnly ? 1 : 0];
   while (i < n && !stop[p[i]]) ++i;
   return i;
+}
+
+/// plainJsonRunEnd(p, i, n, asciiOnly), copying the run p[i, end) to out[0,
+/// end - i) on the way. It may also write out[end - i, n - i + 8) (bytes of
+/// the text and zeros), so `out` needs room for n - i + 8 units. Unit is a
+/// one-byte type.
+template <class Unit>
+[[gnu::always_inline]] inline std::size_t copyPlainJsonRun(Unit* out, const unsigned char* p, std::size_t i,
+                                    std::size_t n, bool asciiOnly) noexcept {
+  static_assert(sizeof(Unit) == 1);
+  using namespace plain_detail;
+  if constexpr (kWords) {
+    const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
+    const std::size_t count = n - i;
+    if (count < 8) {
+      // The bytes gathered into one word, zeros above them, without reading
+      // past the text: two overlapping 4-byte loads, or three single bytes.
+      if (count == 0) return n;
+      std::uint64_t x;
+      if (count >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p + i, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        x = a | (std::uint64_t{b} << (8 * (count - 4)));
+      } else {
+        x = p[i] | (std::uint64_t{p[i + count / 2]} << (8 * (count / 2))) |
+            (std::uint64_t{p[n - 1]} << (8 * (count - 1)));
+      }
+      std::memcpy(out, &x, 8);
+      const std::uint64_t m = stopMask(x, high) & ((std::uint64_t{1} << (8 * count)) - 1);
+      return m ? i + firstMarked(m) : n;
+    }
+    const std::size_t start = i;
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t x = load(p + i);
+      std::memcpy(out + (i - start), &x, 8);
+      if (const std::uint64_t m = stopMask(x, high)) return i + firstMarked(m);
+    }
+    if (i >= n) return n;
+    const std::size_t back = i - (n - 8);
+    const std::uint64_t x = load(p + n - 8);
+    std::memcpy(out + (n - 8 - start), &x, 8);
+    const std::uint64_t m = stopMask(x, high) & (~std::uint64_t{0} << (8 * back));
+    return m ? n - 8 + firstMarked(m) : n;
+  } else {
+    const bool* stop = kStops.stop[asciiOnly ? 1 : 0];
+    const std::size_t start = i;
+    for (; i < n && !stop[p[i]]; ++i) out[i - start] = static_cast<Unit>(p[i]);
+    return i;
+  }
 }
 
 }  // namespace quarlo::core

@@ -42,5 +42,27 @@ TEST(PlainJsonRun, StopsAtTheFirstStopByteAtAnyOffset) {
   EXPECT_EQ(runEnd(std::string("abcdefg\x1f\x20\x21\x80zzzzzzzz", 19), 0, true), 7u);
 }
 
+TEST(PlainJsonRun, CopiesTheRunWhileScanning) {
+  // Every length up to three words, a stop (or none) at every offset, from
+  // two starts: the copy holds the run and the result is the scan's.
+  for (std::size_t n = 0; n <= 24; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (const bool asciiOnly : {false, true}) {
+        std::string s;
+        for (std::size_t k = 0; k < n; ++k) s += static_cast<char>('A' + k);
+        if (at < n) s[at] = asciiOnly ? '\x80' : '"';
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const std::size_t later = n > 2 ? 2 : 0;
+        for (const std::size_t from : {std::size_t{0}, later}) {
+          std::string out(n - from + 8, '?');
+          const std::size_t end = copyPlainJsonRun(out.data(), p, from, n, asciiOnly);
+          ASSERT_EQ(end, runEnd(s, from, asciiOnly)) << n << " " << at << " " << from;
+          EXPECT_EQ(out.substr(0, end - from), s.substr(from, end - from)) << n << " " << at;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarlo::core

@@ -1,5 +1,5 @@
-// String escaping in runs: a plain section is copied in one piece, an escape
-// reserves its 2 or 6 places once.
+// String escaping in runs: a plain section is copied in one piece; the
+// escapes are written into room reserved once per piece of the text.
 #include "serial/core/render_utils.h"
 
 #include <array>
@@ -14,65 +14,54 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Bytes copied unchanged inside a plain section: no control character, no
-// quote, no backslash; non-ASCII bytes only when `ascii` is false, and never
-// 0xED on the strict byte path (it may start an encoded surrogate).
+// Bytes the strict byte path copies unchanged: no control character, no
+// quote, no backslash, and never 0xED (it may start an encoded surrogate).
 struct PlainTable {
   std::array<bool, 256> keep{};
-  constexpr PlainTable(bool asciiOnly, bool stopAtEd) {
-    for (int c = 0; c < 256; ++c) {
-      keep[c] =
-          c >= 32 && c != '"' && c != '\\' && (!asciiOnly || c < 0x80) && !(stopAtEd && c == 0xED);
-    }
+  constexpr PlainTable() {
+    for (int c = 0; c < 256; ++c) keep[c] = c >= 32 && c != '"' && c != '\\' && c != 0xED;
   }
 };
-constexpr PlainTable kPlainAll(false, false);
-constexpr PlainTable kPlainAscii(true, false);
-constexpr PlainTable kPlainStrict(false, true);
+constexpr PlainTable kPlainStrict;
 
-template <class B>
-void unicodeEscape(B& dest, unsigned u) {
-  dest.ensureLength(6);
-  auto* o = dest.arr() + dest.length();
+// The letter of the two-place escape of a byte below 32, a quote or a
+// backslash; 0 where the byte takes a \u escape.
+struct EscapeLetters {
+  std::array<char, 128> letter{};
+  constexpr EscapeLetters() {
+    letter['"'] = '"';
+    letter['\\'] = '\\';
+    letter['\b'] = 'b';
+    letter['\t'] = 't';
+    letter['\n'] = 'n';
+    letter['\f'] = 'f';
+    letter['\r'] = 'r';
+  }
+};
+constexpr EscapeLetters kLetters;
+
+// How many input bytes the buffered paths escape per reservation.
+constexpr std::size_t kChunk = 4096;
+
+template <class Unit>
+Unit* unicodeEscape(Unit* o, unsigned u) {
   o[0] = '\\';
   o[1] = 'u';
-  o[2] = kHex[(u >> 12) & 0xF];
-  o[3] = kHex[(u >> 8) & 0xF];
-  o[4] = kHex[(u >> 4) & 0xF];
-  o[5] = kHex[u & 0xF];
-  dest.setLength(dest.length() + 6);
-}
-
-template <class B>
-void singleEscape(B& dest, char letter) {
-  dest.ensureLength(2);
-  auto* o = dest.arr() + dest.length();
-  o[0] = '\\';
-  o[1] = static_cast<std::remove_reference_t<decltype(*o)>>(letter);
-  dest.setLength(dest.length() + 2);
+  o[2] = static_cast<Unit>(kHex[(u >> 12) & 0xF]);
+  o[3] = static_cast<Unit>(kHex[(u >> 8) & 0xF]);
+  o[4] = static_cast<Unit>(kHex[(u >> 4) & 0xF]);
+  o[5] = static_cast<Unit>(kHex[u & 0xF]);
+  return o + 6;
 }
 
 // Escapes one byte below 32, a quote or a backslash.
-template <class B>
-void escapeSpecial(B& dest, unsigned char c) {
-  switch (c) {
-    case '"':
-      return singleEscape(dest, '"');
-    case '\\':
-      return singleEscape(dest, '\\');
-    case '\b':
-      return singleEscape(dest, 'b');
-    case '\t':
-      return singleEscape(dest, 't');
-    case '\n':
-      return singleEscape(dest, 'n');
-    case '\f':
-      return singleEscape(dest, 'f');
-    case '\r':
-      return singleEscape(dest, 'r');
-    default:
-      return unicodeEscape(dest, c);
-  }
+template <class Unit>
+Unit* escapeSpecial(Unit* o, unsigned char c) {
+  const char letter = kLetters.letter[c];
+  if (letter == 0) return unicodeEscape(o, c);
+  o[0] = '\\';
+  o[1] = static_cast<Unit>(letter);
+  return o + 2;
 }
 
 template <class B>
@@ -82,36 +71,33 @@ void appendRaw(B& dest, const unsigned char* p, std::size_t n) {
   dest.setLength(dest.length() + static_cast<std::int32_t>(n));
 }
 
-// Writes every UTF-16 unit of the code point at s[i] as a \u escape.
 template <class B>
-std::size_t escapeNonAscii(B& dest, std::string_view s, std::size_t i) {
+void appendSpecial(B& dest, unsigned char c) {
+  dest.ensureLength(6);
+  dest.setLength(static_cast<std::int32_t>(escapeSpecial(dest.arr() + dest.length(), c) - dest.arr()));
+}
+
+// Writes every UTF-16 unit of the code point at s[i] as a \u escape.
+template <class Unit>
+Unit* escapeNonAscii(Unit* o, std::string_view s, std::size_t& i) {
   const char32_t cp = vantle::base::nextCodePoint(s, i);
   if (cp >= 0x10000) {
     const char32_t v = cp - 0x10000;
-    unicodeEscape(dest, 0xD800 + (v >> 10));
-    unicodeEscape(dest, 0xDC00 + (v & 0x3FF));
-  } else {
-    unicodeEscape(dest, cp);
+    o = unicodeEscape(o, 0xD800 + (v >> 10));
+    return unicodeEscape(o, 0xDC00 + (v & 0x3FF));
   }
-  return i;
+  return unicodeEscape(o, cp);
 }
 
+// The whole text in pieces of kChunk input bytes, one reservation each.
 template <class B>
-void escapeLoose(B& dest, std::string_view s, bool escapeUnicode) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+void escapeLoose(B& dest, std::string_view s, std::size_t i, bool escapeUnicode) {
   const std::size_t n = s.size();
-  const PlainTable& plain = escapeUnicode ? kPlainAscii : kPlainAll;
-  std::size_t i = 0;
   while (i < n) {
-    if (plain.keep[p[i]]) {
-      const std::size_t j = plainJsonRunEnd(p, i + 1, n, escapeUnicode);
-      appendRaw(dest, p + i, j - i);
-      i = j;
-    } else if (p[i] >= 0x80) {
-      i = escapeNonAscii(dest, s, i);
-    } else {
-      escapeSpecial(dest, p[i++]);
-    }
+    const std::size_t stop = n - i > kChunk ? i + kChunk : n;
+    dest.ensureLength(static_cast<std::int32_t>(RenderUtils::escapeRoom(stop - i)));
+    auto* o = RenderUtils::escapeRange(dest.arr() + dest.length(), s, i, stop, escapeUnicode);
+    dest.setLength(static_cast<std::int32_t>(o - dest.arr()));
   }
 }
 
@@ -166,17 +152,56 @@ void escapeStrict(ByteBuilder& dest, std::string_view s, bool quoted) {
       appendRaw(dest, p + i, 1);
       ++i;
     } else {
-      escapeSpecial(dest, p[i++]);
+      appendSpecial(dest, p[i++]);
     }
   }
 }
 
 }  // namespace
 
+template <class Unit>
+Unit* RenderUtils::escapeRange(Unit* out, std::string_view s, std::size_t& pos, std::size_t stop,
+                               bool escapeUnicode) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const bool* stops = plain_detail::kStops.stop[escapeUnicode ? 1 : 0];
+  std::size_t i = pos;
+  while (i < stop) {
+    const unsigned char c = p[i];
+    if (!stops[c]) {
+      const std::size_t j = plainJsonRunEnd(p, i + 1, stop, escapeUnicode);
+      std::memcpy(out, p + i, j - i);
+      out += j - i;
+      i = j;
+    } else if (c >= 0x80) {
+      out = escapeNonAscii(out, s, i);
+    } else {
+      out = escapeSpecial(out, c);
+      ++i;
+    }
+  }
+  pos = i;
+  return out;
+}
+
+template char* RenderUtils::escapeRange(char*, std::string_view, std::size_t&, std::size_t,
+                                        bool) noexcept;
+template std::uint8_t* RenderUtils::escapeRange(std::uint8_t*, std::string_view, std::size_t&,
+                                                std::size_t, bool) noexcept;
+
+void RenderUtils::appendEscaped(CharBuilder& dest, std::string_view s, std::size_t from,
+                                bool escapeUnicode) {
+  escapeLoose(dest, s, from, escapeUnicode);
+}
+
+void RenderUtils::appendEscaped(ByteBuilder& dest, std::string_view s, std::size_t from,
+                                bool escapeUnicode) {
+  escapeLoose(dest, s, from, escapeUnicode);
+}
+
 CharBuilder& RenderUtils::escapeChar(CharBuilder*, CharBuilder& dest, std::string_view s,
                                      bool escapeUnicode, bool quoted) {
   if (quoted) dest.append('"');
-  escapeLoose(dest, s, escapeUnicode);
+  escapeLoose(dest, s, 0, escapeUnicode);
   if (quoted) dest.append('"');
   return dest;
 }
@@ -185,7 +210,7 @@ ByteBuilder& RenderUtils::escapeByte(CharBuilder*, ByteBuilder& dest, std::strin
                                      bool escapeUnicode, bool quoted) {
   if (quoted) dest.append('"');
   if (escapeUnicode) {
-    escapeLoose(dest, s, true);
+    escapeLoose(dest, s, 0, true);
   } else {
     escapeStrict(dest, s, quoted);
   }

@@ -4,6 +4,7 @@
 // the output is pure ASCII. The slash is never escaped and DEL never is.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "serial/core/char_builder.h"
@@ -22,6 +23,24 @@ struct RenderUtils {
   /// unit of 127 or more.
   static ByteBuilder& escapeByte(CharBuilder* unicodeCharBuilder, ByteBuilder& dest,
                                  std::string_view s, bool escapeUnicode, bool quoted);
+
+  /// Appends the escaped form of s[from, end) without quotes, as escapeChar
+  /// writes it: non-ASCII text is copied unchanged unless escapeUnicode.
+  static void appendEscaped(CharBuilder& dest, std::string_view s, std::size_t from,
+                            bool escapeUnicode);
+  static void appendEscaped(ByteBuilder& dest, std::string_view s, std::size_t from,
+                            bool escapeUnicode);
+
+  /// Room that escapeRange needs for `count` bytes of text: six places per
+  /// byte, and a code point may run three bytes past the end of the range.
+  static constexpr std::size_t escapeRoom(std::size_t count) noexcept { return 6 * (count + 3); }
+  /// Writes the escaped form of s[pos, stop) at `out`, which has room for
+  /// escapeRoom(stop - pos) places, as escapeChar does (escapeUnicode or
+  /// not); a code point that starts before `stop` is written whole. Returns
+  /// the end of what was written and leaves `pos` after the last byte read.
+  template <class Unit>
+  static Unit* escapeRange(Unit* out, std::string_view s, std::size_t& pos, std::size_t stop,
+                           bool escapeUnicode) noexcept;
 };
 
 }  // namespace quarlo::core

@@ -1,12 +1,13 @@
-// The renderers' rules: pending separators kept as flags, literals and numbers
-// written straight into the buffer after one reservation each.
+// The renderers' slower paths: indentation, escaped strings, numbers that are
+// not whole 32-bit values. Each value reserves its room once and is written
+// straight into the buffer.
 #include "serial/json/renderer.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "serial/core/int_text.h"
 #include "serial/core/render_utils.h"
 #include "serial/json/shortest_decimal.h"
 
@@ -15,16 +16,6 @@ namespace quarjson {
 namespace {
 
 constexpr std::int64_t k2p53 = 9007199254740992;
-
-// The escaping works on UTF-8 directly, so neither path needs scratch space.
-template <class Buffer>
-void escapeInto(Buffer& buffer, std::string_view s, bool escapeUnicode, bool quoted) {
-  if constexpr (std::is_same_v<Buffer, quarlo::core::CharBuilder>) {
-    quarlo::core::RenderUtils::escapeChar(nullptr, buffer, s, escapeUnicode, quoted);
-  } else {
-    quarlo::core::RenderUtils::escapeByte(nullptr, buffer, s, escapeUnicode, quoted);
-  }
-}
 
 }  // namespace
 
@@ -64,19 +55,19 @@ class Renderer<Buffer, Out>::ObjCtx final : public quarlo::core::ObjVisitor<Any,
 };
 
 template <class Buffer, class Out>
-void Renderer<Buffer, Out>::flushBuffer() {
-  if (commaPending_) {
-    buffer_.append(',');
-    commaPending_ = false;
-  }
-  if (indentPending_) {
-    renderIndent();
-    indentPending_ = false;
-  }
-  if (quotePending_) {
-    buffer_.append('"');
-    quotePending_ = false;
-  }
+auto Renderer<Buffer, Out>::beginIndented(std::size_t room) -> Unit* {
+  const std::int64_t spaces = static_cast<std::int64_t>(indent_) * depth_;
+  buffer_.ensureLength(static_cast<std::int32_t>(static_cast<std::int64_t>(room) + spaces + 3));
+  Unit* o = buffer_.arr() + buffer_.length();
+  *o = ',';
+  o += pending_ & kComma;
+  *o++ = '\n';
+  std::memset(o, ' ', static_cast<std::size_t>(spaces));
+  o += spaces;
+  *o = '"';
+  o += pending_ >> 2;
+  pending_ = 0;
+  return o;
 }
 
 template <class Buffer, class Out>
@@ -91,63 +82,33 @@ void Renderer<Buffer, Out>::renderIndent() {
 }
 
 template <class Buffer, class Out>
-void Renderer<Buffer, Out>::openContainer(char bracket) {
-  flushBuffer();
-  buffer_.append(static_cast<typename std::remove_reference_t<decltype(*buffer_.arr())>>(bracket));
-  ++depth_;
-  indentPending_ = true;
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::arrayValueDone() {
-  flushBuffer();
-  commaPending_ = true;
-  indentPending_ = true;
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::keyStart() {
-  quotePending_ = true;
-  writingKey_ = true;
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::keyDone() {
-  buffer_.append('"');
-  writingKey_ = false;
-  buffer_.append(':');
-  if (indent_ != -1) buffer_.append(' ');
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::objectValueDone() {
-  commaPending_ = true;
-  indentPending_ = true;
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::closeContainer(char bracket) {
-  --depth_;
-  if (indentPending_ && commaPending_) renderIndent();
-  indentPending_ = false;
-  commaPending_ = false;
-  buffer_.append(static_cast<typename std::remove_reference_t<decltype(*buffer_.arr())>>(bracket));
+void Renderer<Buffer, Out>::writeEscaped(std::string_view s, Unit* at, std::size_t plain,
+                                         bool quoted) {
+  using quarlo::core::RenderUtils;
+  if constexpr (kBytes) {
+    if (!escapeUnicode_) {
+      // The strict byte path starts over after the separators: a failure
+      // keeps only what precedes the text's first unit of 127 or more.
+      buffer_.setLength(static_cast<std::int32_t>(at - quoted - buffer_.arr()));
+      RenderUtils::escapeByte(nullptr, buffer_, s, false, quoted);
+      flushCharBuilder();
+      return;
+    }
+  }
+  buffer_.setLength(static_cast<std::int32_t>(at + plain - buffer_.arr()));
+  RenderUtils::appendEscaped(buffer_, s, plain, escapeUnicode_);
+  if (quoted) buffer_.append('"');
   flushCharBuilder();
 }
 
 template <class Buffer, class Out>
-void Renderer<Buffer, Out>::appendAscii(std::string_view s) {
-  buffer_.ensureLength(static_cast<std::int32_t>(s.size()));
-  std::memcpy(buffer_.arr() + buffer_.length(), s.data(), s.size());
-  buffer_.setLength(buffer_.length() + static_cast<std::int32_t>(s.size()));
-}
-
-template <class Buffer, class Out>
-void Renderer<Buffer, Out>::appendLong(std::int64_t v) {
-  buffer_.ensureLength(20);
-  char* o = reinterpret_cast<char*>(buffer_.arr() + buffer_.length());
-  const auto r = std::to_chars(o, o + 20, v);
-  buffer_.setLength(buffer_.length() + static_cast<std::int32_t>(r.ptr - o));
+void Renderer<Buffer, Out>::writeInt64(std::int64_t i) {
+  const bool quote = (i < -k2p53 || i > k2p53) && !writingKey_;
+  Unit* o = beginValue(22);
+  *o = '"';
+  o = quarlo::core::writeSigned(o + quote, i);
+  *o = '"';
+  endValue(o + quote);
 }
 
 template <class Buffer, class Out>
@@ -163,84 +124,23 @@ ObjPtr Renderer<Buffer, Out>::visitJsonableObject(std::int32_t, std::int32_t) {
 }
 
 template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitNull(std::int32_t) {
-  flushBuffer();
-  appendAscii("null");
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitTrue(std::int32_t) {
-  flushBuffer();
-  appendAscii("true");
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitFalse(std::int32_t) {
-  flushBuffer();
-  appendAscii("false");
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitString(std::string_view s, std::int32_t index) {
-  return visitNonNullString(s, index);
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitNonNullString(std::string_view s, std::int32_t) {
-  flushBuffer();
-  escapeInto(buffer_, s, escapeUnicode_, !writingKey_);
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitInt32(std::int32_t i, std::int32_t) {
-  flushBuffer();
-  appendLong(i);
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitInt64(std::int64_t i, std::int32_t) {
-  flushBuffer();
-  const bool quote = (i < -k2p53 || i > k2p53) && !writingKey_;
-  if (quote) buffer_.append('"');
-  appendLong(i);
-  if (quote) buffer_.append('"');
-  flushCharBuilder();
-  return result();
-}
-
-template <class Buffer, class Out>
 Any Renderer<Buffer, Out>::visitUInt64(std::uint64_t v, std::int32_t index) {
   if (v < (std::uint64_t{1} << 31)) return visitInt32(static_cast<std::int32_t>(v), index);
   return JsVisitor::visitUInt64(v, index);
 }
 
 template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitFloat64(double d, std::int32_t index) {
+Any Renderer<Buffer, Out>::visitOtherFloat64(double d, std::int32_t index) {
   if (std::isnan(d)) return visitNonNullString("NaN", index);
   if (std::isinf(d)) return visitNonNullString(d > 0 ? "Infinity" : "-Infinity", index);
-  if (d == std::trunc(d) && d >= -2147483648.0 && d < 2147483648.0) {
-    return visitInt32(static_cast<std::int32_t>(d), index);
-  }
-  flushBuffer();
+  Unit* o = beginValue(kDoubleRoom);
   if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
-    appendLong(static_cast<std::int64_t>(d));
+    o = quarlo::core::writeSigned(o, static_cast<std::int64_t>(d));
   } else {
-    buffer_.ensureLength(kDoubleRoom);
-    using Unit = std::remove_reference_t<decltype(*buffer_.arr())>;
-    DoubleToDecimal<Unit> f(buffer_.arr() + buffer_.length());
-    buffer_.setLength(buffer_.length() + f.toString(d));
+    DoubleToDecimal<Unit> f(o);
+    o += f.toString(d);
   }
-  flushCharBuilder();
+  endValue(o);
   return result();
 }
 
@@ -249,14 +149,12 @@ Any Renderer<Buffer, Out>::visitFloat32(float f, std::int32_t index) {
   if (std::isnan(f)) return visitNonNullString("NaN", index);
   if (std::isinf(f)) return visitNonNullString(f > 0 ? "Infinity" : "-Infinity", index);
   if (f == std::trunc(f) && f >= -2147483648.0f && f < 2147483648.0f) {
-    return visitInt32(static_cast<std::int32_t>(f), index);
+    writeInt32(static_cast<std::int32_t>(f));
+    return result();
   }
-  flushBuffer();
-  buffer_.ensureLength(kFloatRoom);
-  using Unit = std::remove_reference_t<decltype(*buffer_.arr())>;
-  FloatToDecimal<Unit> fmt(buffer_.arr() + buffer_.length());
-  buffer_.setLength(buffer_.length() + fmt.toString(f));
-  flushCharBuilder();
+  Unit* o = beginValue(kFloatRoom);
+  FloatToDecimal<Unit> fmt(o);
+  endValue(o + fmt.toString(f));
   return result();
 }
 
@@ -264,7 +162,9 @@ template <class Buffer, class Out>
 Any Renderer<Buffer, Out>::visitFloat64StringParts(std::string_view s, std::int32_t, std::int32_t,
                                                    std::int32_t) {
   flushBuffer();
-  appendAscii(s);
+  buffer_.ensureLength(static_cast<std::int32_t>(s.size()));
+  std::memcpy(buffer_.arr() + buffer_.length(), s.data(), s.size());
+  buffer_.setLength(buffer_.length() + static_cast<std::int32_t>(s.size()));
   flushCharBuilder();
   return result();
 }

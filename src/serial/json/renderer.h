@@ -9,42 +9,82 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "fsproc/stream.h"
 #include "serial/core/char_builder.h"
+#include "serial/core/int_text.h"
+#include "serial/core/plain_text.h"
 #include "serial/json/js_visitor.h"
 
 namespace quarjson {
 
 template <class Buffer, class Out>
 class Renderer : public JsVisitor {
+  using Unit = std::remove_reference_t<decltype(*std::declval<Buffer&>().arr())>;
+
  public:
   Renderer(Out& out, std::int32_t indent, bool escapeUnicode)
-      : out_(&out), indent_(indent), escapeUnicode_(escapeUnicode) {}
+      : out_(&out),
+        indent_(indent),
+        escapeUnicode_(escapeUnicode),
+        indentBit_(indent == -1 ? 0 : kIndent) {}
 
   std::int32_t indent() const noexcept { return indent_; }
   bool escapeUnicode() const noexcept { return escapeUnicode_; }
 
   ArrPtr visitArray(std::int32_t length, std::int32_t index) override;
   ObjPtr visitJsonableObject(std::int32_t length, std::int32_t index) override;
-  Any visitNull(std::int32_t index) override;
-  Any visitTrue(std::int32_t index) override;
-  Any visitFalse(std::int32_t index) override;
-  Any visitString(std::string_view s, std::int32_t index) override;
+  Any visitNull(std::int32_t) override {
+    writeLiteral("null");
+    return result();
+  }
+  Any visitTrue(std::int32_t) override {
+    writeLiteral("true");
+    return result();
+  }
+  Any visitFalse(std::int32_t) override {
+    writeLiteral("false");
+    return result();
+  }
+  Any visitString(std::string_view s, std::int32_t) override {
+    writeString(s);
+    return result();
+  }
   /// Integers within +-2^53 as bare digits, others as a quoted string.
-  Any visitInt64(std::int64_t i, std::int32_t index) override;
-  Any visitInt32(std::int32_t i, std::int32_t index) override;
+  Any visitInt64(std::int64_t i, std::int32_t) override {
+    writeInt64(i);
+    return result();
+  }
+  Any visitInt32(std::int32_t i, std::int32_t) override {
+    writeInt32(i);
+    return result();
+  }
   Any visitUInt64(std::uint64_t v, std::int32_t index) override;
   /// Non-finite values as the strings "NaN", "Infinity", "-Infinity"; whole
   /// values as integers; others as their shortest decimal text.
-  Any visitFloat64(double d, std::int32_t index) override;
+  Any visitFloat64(double d, std::int32_t index) override {
+    // Whole numbers of the 32-bit range (ids, counts) take the short way;
+    // the comparisons are false for NaN and the infinities.
+    if (d >= -2147483648.0 && d < 2147483648.0) {
+      const auto i = static_cast<std::int32_t>(d);
+      if (static_cast<double>(i) == d) {
+        writeInt32(i);
+        return result();
+      }
+    }
+    return visitOtherFloat64(d, index);
+  }
   Any visitFloat32(float f, std::int32_t index) override;
   /// The number text, copied unchanged.
   Any visitFloat64StringParts(std::string_view s, std::int32_t decIndex, std::int32_t expIndex,
                               std::int32_t index) override;
 
   /// Writes the pending comma, indentation and key quote.
-  void flushBuffer();
+  void flushBuffer() {
+    if (pending_) buffer_.setLength(static_cast<std::int32_t>(beginValue(0) - buffer_.arr()));
+  }
   /// A line feed and indent x depth spaces; nothing when compact.
   void renderIndent();
   /// Makes room for `places` more units in the buffer before writing; the
@@ -53,22 +93,52 @@ class Renderer : public JsVisitor {
   /// Drains the buffer: completely at depth 0, above 1000 places inside containers.
   void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, depth_ == 0 ? 0 : 1000); }
   /// Writes a string value (or key contents, while a key is being written).
-  Any visitNonNullString(std::string_view s, std::int32_t index);
+  Any visitNonNullString(std::string_view s, std::int32_t) {
+    writeString(s);
+    return result();
+  }
 
   // The steps of the container contexts, for walks that drive the renderer
   // without opening contexts (value trees): the same text as the events.
   /// Opens "[" or "{".
-  void openContainer(char bracket);
+  void openContainer(char bracket) {
+    Unit* o = beginValue(1);
+    *o = static_cast<Unit>(bracket);
+    buffer_.setLength(static_cast<std::int32_t>(o + 1 - buffer_.arr()));
+    ++depth_;
+    pending_ = indentBit_;
+  }
   /// An array element was written.
-  void arrayValueDone();
+  void arrayValueDone() {
+    flushBuffer();
+    pending_ = kComma | indentBit_;
+  }
   /// An object key follows.
-  void keyStart();
+  void keyStart() {
+    pending_ |= kQuote;
+    writingKey_ = true;
+  }
   /// The object key was written.
-  void keyDone();
+  void keyDone() {
+    buffer_.ensureLength(3);
+    Unit* o = buffer_.arr() + buffer_.length();
+    o[0] = '"';
+    o[1] = ':';
+    o[2] = ' ';
+    buffer_.setLength(buffer_.length() + (indent_ == -1 ? 2 : 3));
+    writingKey_ = false;
+  }
   /// An object entry's value was written.
-  void objectValueDone();
+  void objectValueDone() { pending_ |= kComma | indentBit_; }
   /// Closes "]" or "}".
-  void closeContainer(char bracket);
+  void closeContainer(char bracket) {
+    --depth_;
+    // An indented container with elements ends on a line of its own.
+    if ((pending_ & (kComma | kIndent)) == (kComma | kIndent)) renderIndent();
+    pending_ &= kQuote;
+    buffer_.append(static_cast<Unit>(bracket));
+    flushCharBuilder();
+  }
 
  private:
   class ArrCtx;
@@ -76,19 +146,73 @@ class Renderer : public JsVisitor {
   friend class ArrCtx;
   friend class ObjCtx;
 
+  // The pending separators, written before the next value's first unit.
+  static constexpr std::uint8_t kComma = 1;
+  static constexpr std::uint8_t kIndent = 2;
+  static constexpr std::uint8_t kQuote = 4;
+  // Strings up to this length reserve their plain length before scanning.
+  static constexpr std::size_t kDirectLimit = std::size_t{1} << 20;
+  static constexpr bool kBytes = !std::is_same_v<Unit, char>;
+
   Any result() { return out_; }
-  void appendAscii(std::string_view s);
-  void appendLong(std::int64_t v);
+
+  /// Writes the pending separators into room for them and `room` more
+  /// units; returns where the value's text starts.
+  Unit* beginValue(std::size_t room) {
+    if (pending_ & kIndent) return beginIndented(room);
+    buffer_.ensureLength(static_cast<std::int32_t>(room + 2));
+    Unit* o = buffer_.arr() + buffer_.length();
+    *o = ',';
+    o += pending_ & kComma;
+    *o = '"';
+    o += pending_ >> 2;
+    pending_ = 0;
+    return o;
+  }
+  Unit* beginIndented(std::size_t room);
+  /// Ends the value's text at `end` and drains the buffer when due.
+  void endValue(Unit* end) {
+    buffer_.setLength(static_cast<std::int32_t>(end - buffer_.arr()));
+    flushCharBuilder();
+  }
+
+  template <std::size_t N>
+  void writeLiteral(const char (&text)[N]) {
+    Unit* o = beginValue(N - 1);
+    for (std::size_t k = 0; k + 1 < N; ++k) o[k] = static_cast<Unit>(text[k]);
+    endValue(o + N - 1);
+  }
+  void writeInt32(std::int32_t i) { endValue(quarlo::core::writeSigned(beginValue(11), i)); }
+  void writeInt64(std::int64_t i);
+  /// A plain string is copied while it is scanned; the first unit that needs
+  /// an escape hands the rest to writeEscaped.
+  void writeString(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    const bool quoted = !writingKey_;
+    const std::size_t room = n < kDirectLimit ? n : 0;
+    // The quotes and the scan's spill of up to eight units.
+    Unit* o = beginValue(room + 10);
+    *o = '"';
+    o += quoted;
+    const std::size_t plain =
+        room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
+    if (plain < n) return writeEscaped(s, o, plain, quoted);
+    o += n;
+    *o = '"';
+    endValue(o + quoted);
+  }
+  void writeEscaped(std::string_view s, Unit* at, std::size_t plain, bool quoted);
+  Any visitOtherFloat64(double d, std::int32_t index);
 
   Out* out_;
   std::int32_t indent_;
   bool escapeUnicode_;
+  std::uint8_t indentBit_;  // kIndent when indented, else 0
+  std::uint8_t pending_ = 0;
+  bool writingKey_ = false;
   Buffer buffer_;
   std::int32_t depth_ = 0;
-  bool writingKey_ = false;
-  bool commaPending_ = false;
-  bool indentPending_ = false;
-  bool quotePending_ = false;
 };
 
 /// Writes JSON text into a std::string (the text writer).

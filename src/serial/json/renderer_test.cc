@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quarjson {
 namespace {
@@ -145,6 +147,103 @@ TEST(Renderer, BytePathRefusesLoneSurrogates) {
   } catch (const vantle::base::Exception& e) {
     EXPECT_EQ(e.messageOrEmpty(), "malformed");
   }
+}
+
+// A piece of string text with its escaped forms, plain and with \u escapes.
+struct Piece {
+  std::string raw;
+  std::string plain;
+  std::string ascii;
+};
+
+struct Sample {
+  std::string text;
+  std::string plain;
+  std::string ascii;
+};
+
+Sample join(const std::vector<Piece>& pieces) {
+  Sample s;
+  for (const Piece& p : pieces) {
+    s.text += p.raw;
+    s.plain += p.plain;
+    s.ascii += p.ascii;
+  }
+  return s;
+}
+
+// [s, s, {s: s}] from the renderer's events.
+void stringsSample(AnyVisitor& v, const std::string& s) {
+  auto a = v.visitArray(-1, -1);
+  a->visitValue(a->subVisitor().visitString(s, -1), -1);
+  a->visitValue(a->subVisitor().visitString(s, -1), -1);
+  auto o = a->subVisitor().visitObject(-1, true, -1);
+  o->visitKeyValue(o->visitKey(-1).visitString(s, -1));
+  o->visitValue(o->subVisitor().visitString(s, -1), -1);
+  a->visitValue(o->visitEnd(-1), -1);
+  a->visitEnd(-1);
+}
+
+std::string stringsText(const std::string& e, int indent) {
+  const std::string q = "\"" + e + "\"";
+  if (indent < 0) return "[" + q + "," + q + ",{" + q + ":" + q + "}]";
+  return "[\n  " + q + ",\n  " + q + ",\n  {\n    " + q + ": " + q + "\n  }\n]";
+}
+
+TEST(Renderer, StringsOfEveryLengthWithAnEscapeAtEachPlace) {
+  const Piece letter{"a", "a", "a"};
+  const Piece specials[] = {
+      {"\"", "\\\"", "\\\""},
+      {"\\", "\\\\", "\\\\"},
+      {"\n", "\\n", "\\n"},
+      {"\x01", "\\u0001", "\\u0001"},
+      {"\x7f", "\x7f", "\x7f"},
+      {"\xc3\xa9", "\xc3\xa9", "\\u00e9"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\\ud83d\\ude00"},
+  };
+  // Lengths below, at and above the eight-byte steps of the scan.
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const Piece& special : specials) {
+        std::vector<Piece> pieces(length, letter);
+        if (at < length) pieces[at] = special;
+        const Sample s = join(pieces);
+        auto events = [&](AnyVisitor& v) { stringsSample(v, s.text); };
+        for (const int indent : {-1, 2}) {
+          EXPECT_EQ(compact(events, indent), stringsText(s.plain, indent)) << s.text;
+          EXPECT_EQ(compact(events, indent, true), stringsText(s.ascii, indent)) << s.text;
+          EXPECT_EQ(bytesOf(events, indent, true), stringsText(s.ascii, indent)) << s.text;
+          EXPECT_EQ(bytesOf(events, indent), stringsText(s.plain, indent)) << s.text;
+        }
+      }
+    }
+  }
+}
+
+TEST(Renderer, LongStringsAreEscapedAcrossTheirPieces) {
+  // Escapes and multi-byte characters at every offset of the 4096-byte
+  // pieces of the escaping, and a plain text above the direct copy limit.
+  const Sample unit = join({{"x", "x", "x"},
+                            {"\"", "\\\"", "\\\""},
+                            {"\xc3\xa9", "\xc3\xa9", "\\u00e9"},
+                            {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\\ud83d\\ude00"},
+                            {"\n", "\\n", "\\n"}});
+  Sample longer;
+  for (int i = 0; i < 2000; ++i) {
+    longer.text += unit.text;
+    longer.plain += unit.plain;
+    longer.ascii += unit.ascii;
+  }
+  auto events = [&](AnyVisitor& v) { stringsSample(v, longer.text); };
+  EXPECT_EQ(compact(events), stringsText(longer.plain, -1));
+  EXPECT_EQ(compact(events, -1, true), stringsText(longer.ascii, -1));
+  EXPECT_EQ(bytesOf(events, -1, true), stringsText(longer.ascii, -1));
+  EXPECT_EQ(bytesOf(events), stringsText(longer.plain, -1));
+
+  const std::string plain(std::size_t{1} << 21, 'p');
+  auto big = [&](AnyVisitor& v) { stringsSample(v, plain + "\t"); };
+  EXPECT_EQ(compact(big), stringsText(plain + "\\t", -1));
+  EXPECT_EQ(bytesOf(big), stringsText(plain + "\\t", -1));
 }
 
 TEST(StringRenderer, IsARecordOfItsSettings) {
