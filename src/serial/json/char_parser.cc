@@ -1,6 +1,7 @@
 // The nested loop, the string scans and the failure texts of the parser.
 #include "serial/json/char_parser.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -169,55 +170,63 @@ std::string_view CharParser::escapedString(std::size_t i, std::size_t j, std::si
 }
 
 CharParser::NumberText CharParser::scanNumber(std::size_t i, bool top) {
+  const char* s = s_.data();
   // At the end of the text a top-level number is complete; a nested one
   // (which still needs its closing bracket) has run out of input.
-  auto peek = [&](std::size_t p) -> int {
-    if (p < n_) return static_cast<unsigned char>(s_[p]);
-    if (top) return -1;
-    exhausted();
+  auto atEnd = [&](std::size_t j) {
+    if (j < n_) return false;
+    if (!top) exhausted();
+    return true;
   };
-  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
   NumberText n{0, -1, -1, 0, 0, true, false};
-  int count = 0;  // digits taken into n.digits
-  auto takeDigits = [&](std::size_t& j, bool fraction) {
-    for (int c; isDigit(c = peek(j)); ++j) {
-      n.digits = n.digits * 10 + static_cast<unsigned>(c - '0');
-      if (++count > 19) n.digitsFit = false;
-      if (fraction) --n.exp10;
+  // The end of the digit run from j, each digit taken into n.digits (which
+  // wraps past 19 digits; digitsFit says so).
+  auto digits = [&](std::size_t j) {
+    for (; j < n_; ++j) {
+      const unsigned d = static_cast<unsigned char>(s[j]) - '0';
+      if (d > 9) break;
+      n.digits = n.digits * 10 + d;
     }
+    return j;
   };
   std::size_t j = i;
   if (at(j) == '-') {
     n.negative = true;
     ++j;
   }
+  std::size_t count = 1;
   if (at(j) == '0') {
     ++j;
   } else {
     const std::size_t first = j;
-    takeDigits(j, false);
+    j = digits(j);
     if (j == first) fail("expected digit", i);
+    count = j - first;
   }
-  if (peek(j) == '.') {
+  if (!atEnd(j) && s[j] == '.') {
     n.decIndex = static_cast<std::int32_t>(j - i);
     ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
-    takeDigits(j, true);
+    const std::size_t first = j;
+    j = digits(j);
+    count += j - first;
+    n.exp10 = -static_cast<std::int32_t>(std::min<std::size_t>(j - first, 100000));
   }
-  const int e = peek(j);
-  if (e == 'e' || e == 'E') {
+  if (!atEnd(j) && (s[j] == 'e' || s[j] == 'E')) {
     n.expIndex = static_cast<std::int32_t>(j - i);
     ++j;
     const unsigned char sign = at(j);
     if (sign == '+' || sign == '-') ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
     std::int32_t power = 0;
-    for (int c; isDigit(c = peek(j)); ++j) {
-      if (power < 10000) power = power * 10 + (c - '0');
+    for (; !atEnd(j) && isDigit(static_cast<unsigned char>(s[j])); ++j) {
+      if (power < 10000) power = power * 10 + (s[j] - '0');
     }
-    if (power >= 10000) n.digitsFit = false;
+    if (power >= 10000) count = 100;
     n.exp10 += sign == '-' ? -power : power;
   }
+  n.digitsFit = count <= 19;
   n.length = j - i;
   return n;
 }
