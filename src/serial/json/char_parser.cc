@@ -245,100 +245,98 @@ char CharParser::scanLiteral(std::size_t i, std::size_t& next) {
 
 template <class Sink>
 void CharParser::loop(Sink& sink, std::size_t i, State state, std::size_t& next) {
-  auto continues = [&sink] { return sink.isObj() ? kObjCont : kArrCont; };
+  // The grammar's places are positions in this code rather than one
+  // dispatch per token, so the branches follow the document's shape: a key
+  // is followed by its colon, a value by a comma or the container's end.
+  // `state` names the place for the failure texts.
+  auto skipWhitespace = [&] {
+    while (true) {
+      const unsigned char c = at(i);
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+      ++i;
+    }
+  };
   while (true) {
-    const unsigned char c = at(i);
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-        ++i;
-        continue;
-      case '"': {
+    bool closing = false;  // the bracket at i ends the innermost container
+    if (state == kKey || state == kObjStart) {
+      const unsigned char c = skipWhitespace();
+      if (c == '"') {
         const std::int32_t idx = index(i);
-        if (state == kKey || state == kObjStart) {
-          sink.key(string(i, i), idx);
-          state = kColon;
-        } else if (state == kValue || state == kArrStart) {
-          sink.string(string(i, i), idx);
-          state = continues();
-        } else {
-          failState(state, i);
-        }
-        continue;
-      }
-      case ':':
-        if (state != kColon) failState(state, i);
+        sink.key(string(i, i), idx);
+        if (skipWhitespace() != ':') failState(kColon, i);
+        ++i;
         state = kValue;
-        ++i;
-        continue;
-      case '[':
-      case '{':
-        if (state != kValue && state != kArrStart) failState(state, i);
-        if (c == '[') {
-          sink.openArray(index(i));
-          state = kArrStart;
-        } else {
-          sink.openObject(index(i));
-          state = kObjStart;
-        }
-        ++i;
-        continue;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9': {
-        if (state != kValue && state != kArrStart) failState(state, i);
-        const NumberText n = scanNumber(i, false);
-        sink.number(s_.data() + i, n, index(i));
-        i += n.length;
-        state = continues();
-        continue;
-      }
-      case 't':
-      case 'f':
-      case 'n': {
-        if (state != kValue && state != kArrStart) failState(state, i);
-        const std::int32_t idx = index(i);
-        sink.literal(scanLiteral(i, i), idx);
-        state = continues();
-        continue;
-      }
-      case ',':
-        if (state == kArrCont) {
-          state = kValue;
-        } else if (state == kObjCont) {
-          state = kKey;
-        } else {
-          failState(state, i);
-        }
-        ++i;
-        continue;
-      case ']':
-      case '}': {
-        const bool arr = c == ']';
-        if (arr ? (state != kArrCont && state != kArrStart)
-                : (state != kObjCont && state != kObjStart)) {
-          failState(state, i);
-        }
-        if (sink.close(index(i))) {
-          next = i + 1;
-          return;
-        }
-        state = continues();
-        ++i;
-        continue;
-      }
-      default:
+      } else if (c == '}' && state == kObjStart) {
+        closing = true;
+      } else {
         failState(state, i);
+      }
+    }
+    if (!closing) {
+      const unsigned char c = skipWhitespace();
+      const std::int32_t idx = index(i);
+      switch (c) {
+        case '"':
+          sink.string(string(i, i), idx);
+          break;
+        case '[':
+          sink.openArray(idx);
+          ++i;
+          state = kArrStart;
+          continue;
+        case '{':
+          sink.openObject(idx);
+          ++i;
+          state = kObjStart;
+          continue;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
+          const NumberText n = scanNumber(i, false);
+          sink.number(s_.data() + i, n, idx);
+          i += n.length;
+          break;
+        }
+        case 't':
+        case 'f':
+        case 'n':
+          sink.literal(scanLiteral(i, i), idx);
+          break;
+        case ']':
+          if (state != kArrStart) failState(state, i);
+          closing = true;
+          break;
+        default:
+          failState(state, i);
+      }
+    }
+    // A value is complete (or a container ends empty): a comma follows, or
+    // the end of the innermost container, which completes its parent's value.
+    while (true) {
+      if (!closing) {
+        state = sink.isObj() ? kObjCont : kArrCont;
+        const unsigned char c = skipWhitespace();
+        if (c == ',') {
+          ++i;
+          state = state == kObjCont ? kKey : kValue;
+          break;
+        }
+        if (c != (state == kObjCont ? '}' : ']')) failState(state, i);
+      }
+      closing = false;
+      if (sink.close(index(i))) {
+        next = i + 1;
+        return;
+      }
+      ++i;
     }
   }
 }
