@@ -159,15 +159,15 @@ class Renderer : public JsVisitor {
   /// Writes the pending separators into room for them and `room` more
   /// units; returns where the value's text starts.
   Unit* beginValue(std::size_t room) {
-    if (pending_ & kIndent) return beginIndented(room);
+    const unsigned pending = pending_;  // read once: the stores below may alias it
+    if (pending & kIndent) return beginIndented(room);
+    pending_ = 0;
     buffer_.ensureLength(static_cast<std::int32_t>(room + 2));
     Unit* o = buffer_.arr() + buffer_.length();
     *o = ',';
-    o += pending_ & kComma;
+    o += pending & kComma;
     *o = '"';
-    o += pending_ >> 2;
-    pending_ = 0;
-    return o;
+    return o + (pending >> 2);
   }
   Unit* beginIndented(std::size_t room);
   /// Ends the value's text at `end` and drains the buffer when due.
@@ -190,13 +190,12 @@ class Renderer : public JsVisitor {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     const bool quoted = !writingKey_;
+    const bool asciiOnly = kBytes || escapeUnicode_;
     const std::size_t room = n < kDirectLimit ? n : 0;
-    // The quotes and the scan's spill of up to eight units.
-    Unit* o = beginValue(room + 10);
+    Unit* o = beginValue(room + 2);
     *o = '"';
     o += quoted;
-    const std::size_t plain =
-        room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
+    const std::size_t plain = room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, asciiOnly);
     if (plain < n) return writeEscaped(s, o, plain, quoted);
     o += n;
     *o = '"';
