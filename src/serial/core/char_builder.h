@@ -86,10 +86,12 @@ class CharBuilder : public OutputBuffer<char> {
   /// When more than `threshold` units are pending, appends them all to
   /// `out` in one piece and empties the buffer; otherwise does nothing.
   void writeOutToIfLongerThan(std::string& out, std::int32_t threshold) {
-    if (length_ > threshold) {
-      out.append(arr_.get(), static_cast<std::size_t>(length_));
-      length_ = 0;
-    }
+    if (length_ > threshold) writeOutTo(out);
+  }
+  /// Appends the pending contents to `out` and empties the buffer.
+  [[gnu::noinline]] void writeOutTo(std::string& out) {
+    out.append(arr_.get(), static_cast<std::size_t>(length_));
+    length_ = 0;
   }
   /// A new text holding the pending contents.
   std::string makeString() const {
@@ -104,10 +106,13 @@ class ByteBuilder : public OutputBuffer<std::uint8_t> {
   /// one write call and empties the buffer; write errors pass unchanged and
   /// leave the bytes pending.
   void writeOutToIfLongerThan(strevo::OutputStream& out, std::int32_t threshold) {
-    if (length_ > threshold) {
-      out.write(arr_.get(), static_cast<std::size_t>(length_));
-      length_ = 0;
-    }
+    if (length_ > threshold) writeOutTo(out);
+  }
+  /// Writes the pending bytes to `out` in one write call and empties the
+  /// buffer; a write error passes unchanged and leaves the bytes pending.
+  [[gnu::noinline]] void writeOutTo(strevo::OutputStream& out) {
+    out.write(arr_.get(), static_cast<std::size_t>(length_));
+    length_ = 0;
   }
 };
 

@@ -130,9 +130,9 @@ Any Renderer<Buffer, Out>::visitUInt64(std::uint64_t v, std::int32_t index) {
 }
 
 template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitOtherFloat64(double d, std::int32_t index) {
-  if (std::isnan(d)) return visitNonNullString("NaN", index);
-  if (std::isinf(d)) return visitNonNullString(d > 0 ? "Infinity" : "-Infinity", index);
+void Renderer<Buffer, Out>::writeOtherFloat64(double d) {
+  if (std::isnan(d)) return writeString("NaN");
+  if (std::isinf(d)) return writeString(d > 0 ? "Infinity" : "-Infinity");
   Unit* o = beginValue(kDoubleRoom);
   if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
     o = quarlo::core::writeSigned(o, static_cast<std::int64_t>(d));
@@ -141,7 +141,6 @@ Any Renderer<Buffer, Out>::visitOtherFloat64(double d, std::int32_t index) {
     o += f.toString(d);
   }
   endValue(o);
-  return result();
 }
 
 template <class Buffer, class Out>

@@ -25,6 +25,18 @@ template <class Unit>
 void DecimalChars<Unit>::removeTrailingZeroes() {
   const Unit* o = out_;
   int last = last_;
+  if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+    // Eight places at a time: the zeros at the end of the text are the
+    // highest bytes of the word that holds its last eight places.
+    while (last >= 7) {
+      std::uint64_t w;
+      std::memcpy(&w, o + last - 7, 8);
+      const std::uint64_t z = w ^ 0x3030303030303030u;
+      const int zeros = z == 0 ? 8 : std::countl_zero(z) >> 3;
+      last -= zeros;
+      if (zeros < 8) break;
+    }
+  }
   while (o[last] == '0') --last;
   // Every text has a digit after the point; it is the only digit left there.
   if (o[last] == '.') ++last;
