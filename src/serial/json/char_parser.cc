@@ -177,21 +177,32 @@ CharParser::NumberText CharParser::scanNumber(std::size_t i, bool top) {
     exhausted();
   };
   auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  NumberText n{0, -1, -1, 0, 0, true, false};
+  int count = 0;  // digits taken into n.digits
+  auto takeDigits = [&](std::size_t& j, bool fraction) {
+    for (int c; isDigit(c = peek(j)); ++j) {
+      n.digits = n.digits * 10 + static_cast<unsigned>(c - '0');
+      if (++count > 19) n.digitsFit = false;
+      if (fraction) --n.exp10;
+    }
+  };
   std::size_t j = i;
-  if (at(j) == '-') ++j;
+  if (at(j) == '-') {
+    n.negative = true;
+    ++j;
+  }
   if (at(j) == '0') {
     ++j;
   } else {
     const std::size_t first = j;
-    while (isDigit(peek(j))) ++j;
+    takeDigits(j, false);
     if (j == first) fail("expected digit", i);
   }
-  NumberText n{0, -1, -1};
   if (peek(j) == '.') {
     n.decIndex = static_cast<std::int32_t>(j - i);
     ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
-    while (isDigit(peek(j))) ++j;
+    takeDigits(j, true);
   }
   const int e = peek(j);
   if (e == 'e' || e == 'E') {
@@ -200,7 +211,12 @@ CharParser::NumberText CharParser::scanNumber(std::size_t i, bool top) {
     const unsigned char sign = at(j);
     if (sign == '+' || sign == '-') ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
-    while (isDigit(peek(j))) ++j;
+    std::int32_t power = 0;
+    for (int c; isDigit(c = peek(j)); ++j) {
+      if (power < 10000) power = power * 10 + (c - '0');
+    }
+    if (power >= 10000) n.digitsFit = false;
+    n.exp10 += sign == '-' ? -power : power;
   }
   n.length = j - i;
   return n;
@@ -401,6 +417,26 @@ class CharParser::VisitorSink {
 
 // Builds a Value tree directly: the same tree the value builder makes from
 // the same events, without the events.
+// The number the value builder makes of the text: digits within 2^53
+// scaled by a power of ten up to 10^22 are exact doubles, so one operation
+// rounds correctly; integral texts read as integers (so -0 gives +0). Other
+// texts take the builder's general conversion.
+double CharParser::numberOf(const char* chars, const NumberText& n) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (n.digitsFit && n.digits <= (std::uint64_t{1} << 53) && n.exp10 >= -22 && n.exp10 <= 22) {
+    if (n.decIndex == -1 && n.expIndex == -1) {
+      const auto v = static_cast<std::int64_t>(n.digits);
+      return static_cast<double>(n.negative ? -v : v);
+    }
+    double v = static_cast<double>(n.digits);
+    v = n.exp10 >= 0 ? v * kPowers[n.exp10] : v / kPowers[-n.exp10];
+    return n.negative ? -v : v;
+  }
+  return Value::numberFromText(std::string_view(chars, n.length), n.decIndex, n.expIndex);
+}
+
 class CharParser::ValueSink {
  public:
   bool isObj() const { return tree_.isObj(); }
@@ -409,8 +445,7 @@ class CharParser::ValueSink {
   void key(std::string_view text, std::int32_t) { tree_.key(text); }
   void string(std::string_view text, std::int32_t) { tree_.string(text); }
   void number(const char* chars, NumberText n, std::int32_t) {
-    tree_.plain(Value::fromNum(
-        Value::numberFromText(std::string_view(chars, n.length), n.decIndex, n.expIndex)));
+    tree_.plain(Value::fromNum(numberOf(chars, n)));
   }
   void literal(char c, std::int32_t) {
     tree_.plain(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());

@@ -42,6 +42,12 @@ class CharParser {
     std::size_t length;
     std::int32_t decIndex;
     std::int32_t expIndex;
+    /// The digits read as one integer and the power of ten that scales
+    /// it, valid when `digitsFit` (at most 19 digits, exponent below 10^4).
+    std::uint64_t digits;
+    std::int32_t exp10;
+    bool digitsFit;
+    bool negative;
   };
   class VisitorSink;
   class ValueSink;
@@ -57,6 +63,8 @@ class CharParser {
   void loop(Sink& sink, std::size_t i, State state, std::size_t& next);
   /// Scans the number at i; `top` allows the text to end right after it.
   NumberText scanNumber(std::size_t i, bool top);
+  /// The number the value builder makes of the scanned text.
+  static double numberOf(const char* chars, const NumberText& n);
   template <class Sink>
   Any number(Sink& sink, std::size_t i, bool top, std::size_t& next) {
     const NumberText n = scanNumber(i, top);

@@ -16,37 +16,71 @@ namespace {
 // their bytes decide; two long texts compare their contents.
 bool sameKey(const Value& a, const Value& b) noexcept {
   if (std::memcmp(&a, &b, sizeof(Value)) == 0) return true;
-  return a.str().size() > 14 && a.str() == b.str();
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  return x[1] == 0xFF && y[1] == 0xFF && a.str() == b.str();
+}
+
+// Six bits of a key's text (its size and first bytes), equal for equal texts.
+unsigned keyBits(const Value& k) noexcept {
+  std::uint64_t w[2];
+  std::memcpy(w, &k, sizeof w);
+  if (reinterpret_cast<const unsigned char*>(&k)[1] == 0xFF) {
+    const std::string_view t = k.str();
+    std::memcpy(&w[1], t.data(), 8);
+    w[0] = t.size();
+  }
+  return static_cast<unsigned>(((w[0] ^ w[1]) * 0x9E3779B97F4A7C15u) >> 58);
+}
+
+// Whether any two of the n keys (every other value from `keys` on) are the
+// same; a bit set of the keys seen so far spares most comparisons.
+bool anyRepeated(const Value* keys, std::size_t n) noexcept {
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << keyBits(keys[2 * i]);
+    if (seen & bit) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (sameKey(keys[2 * i], keys[2 * j])) return true;
+      }
+    }
+    seen |= bit;
+  }
+  return false;
 }
 
 }  // namespace
 
 TreeAssembler::~TreeAssembler() {
   for (std::size_t i = 0; i < size_; ++i) scratch_[i].~Value();
-  std::free(scratch_);
+  if (static_cast<void*>(scratch_) != inline_) std::free(scratch_);
   if (arena_) arena_->finish();
 }
 
 void TreeAssembler::growScratch() {
-  const std::size_t cap = cap_ ? cap_ * 2 : 64;
+  const std::size_t cap = cap_ * 2;
   // Values move as plain bytes, so the stack may move with realloc.
-  void* grown = std::realloc(static_cast<void*>(scratch_), cap * sizeof(Value));
+  const bool onHeap = static_cast<void*>(scratch_) != inline_;
+  void* grown = std::realloc(onHeap ? static_cast<void*>(scratch_) : nullptr, cap * sizeof(Value));
   if (!grown) throw std::bad_alloc();
+  if (!onHeap) std::memcpy(grown, inline_, size_ * sizeof(Value));
   scratch_ = static_cast<Value*>(grown);
   cap_ = cap;
 }
 
 bool TreeAssembler::close() {
   const Open o = opens_.back();
-  opens_.pop_back();
+  opens_.pop();
   Value* first = scratch_ + o.start;
   const std::size_t n = size_ - o.start;
-  Value made = o.obj ? object(first, n / 2) : array(first, n);
-  size_ = o.start;
   if (opens_.empty()) {
-    result_ = std::move(made);
+    result_ = o.obj ? object(first, n / 2) : array(first, n);
+    size_ = o.start;
     return true;
   }
+  // The container takes the place of its first element on the stack.
+  Value made = o.obj ? object(first, n / 2) : array(first, n);
+  size_ = o.start;
   push(std::move(made));
   return false;
 }
@@ -74,14 +108,7 @@ Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
   if (b->indexMask) {
     for (std::uint32_t i = 0; i < n && !repeated; ++i) repeated = !ObjValue::indexEntry(b, i);
   } else {
-    for (std::size_t i = 1; i < n && !repeated; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (sameKey(entries[i].first.v_, entries[j].first.v_)) {
-          repeated = true;
-          break;
-        }
-      }
-    }
+    repeated = anyRepeated(keysAndValues, n);
   }
   if (!repeated) {
     made.u_.obj.b_ = b;

@@ -6,8 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
-
+#include "serial/core/small_stack.h"
 #include "serial/json/value.h"
 
 namespace quarjson {
@@ -22,8 +21,8 @@ class TreeAssembler {
 
   /// Whether the innermost open container is an object.
   bool isObj() const noexcept { return opens_.back().obj; }
-  void openArray() { opens_.push_back(Open{size_, false}); }
-  void openObject() { opens_.push_back(Open{size_, true}); }
+  void openArray() { opens_.push(Open{size_, false}); }
+  void openObject() { opens_.push(Open{size_, true}); }
   /// The next key of the innermost object.
   void key(std::string_view text) { push(Value::text(text, arena())); }
   void string(std::string_view text) { push(Value::text(text, arena())); }
@@ -52,10 +51,14 @@ class TreeAssembler {
   Value array(Value* items, std::size_t n);
   Value object(Value* keysAndValues, std::size_t n);
 
-  Value* scratch_ = nullptr;  // raw slots; [0, size_) hold values
+  static constexpr std::size_t kInlineSlots = 32;
+
+  // Raw slots; [0, size_) hold values. Small documents use the inline ones.
+  Value* scratch_ = reinterpret_cast<Value*>(inline_);
   std::size_t size_ = 0;
-  std::size_t cap_ = 0;
-  std::vector<Open> opens_;
+  std::size_t cap_ = kInlineSlots;
+  alignas(Value) unsigned char inline_[kInlineSlots * sizeof(Value)];
+  quarlo::core::SmallStack<Open, 16> opens_;
   storage::Arena* arena_ = nullptr;
   Value result_;
 };

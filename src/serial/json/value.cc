@@ -68,11 +68,30 @@ ObjBlock* ObjValue::newBlock(std::size_t cap, storage::Arena* arena) {
 
 // ---- Value ------------------------------------------------------------------
 
+namespace {
+
+// Copies up to 14 bytes with fixed-size moves instead of a library call.
+void copySmall(char* dst, const char* src, std::size_t n) noexcept {
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
+}  // namespace
+
 Value Value::text(std::string_view s, storage::Arena* arena) {
   Value v(Kind::Str);
   if (s.size() <= kInlineText) {
     v.small_ = static_cast<std::uint8_t>(s.size());
-    if (!s.empty()) std::memcpy(reinterpret_cast<char*>(&v) + 2, s.data(), s.size());
+    copySmall(reinterpret_cast<char*>(&v) + 2, s.data(), s.size());
   } else {
     auto* b = static_cast<StrBlock*>(storage::allocate(sizeof(StrBlock) + s.size(), arena));
     b->size = s.size();
@@ -192,14 +211,17 @@ struct Value::Teardown {
   static void tree(Value& v, int levels, std::vector<Value>& pending) noexcept {
     if (v.kind_ == Kind::Arr) {
       if (ArrBlock* b = v.u_.arr.b_) {
-        for (std::uint32_t i = 0; i < b->size; ++i) child(b->items()[i], levels, pending);
+        Value* items = b->items();
+        for (std::uint32_t i = 0; i < b->size; ++i) {
+          if (items[i].kind_ >= Kind::Str) child(items[i], levels, pending);
+        }
         storage::release(&b->head);
       }
     } else if (ObjBlock* b = v.u_.obj.b_) {
       for (std::uint32_t i = 0; i < b->size; ++i) {
         Entry& e = b->entries()[i];
-        child(e.first.v_, levels, pending);
-        child(e.second, levels, pending);
+        if (e.first.v_.small_ == kLongText) child(e.first.v_, levels, pending);
+        if (e.second.kind_ >= Kind::Str) child(e.second, levels, pending);
       }
       storage::release(&b->head);
     }
@@ -223,29 +245,6 @@ void Value::destroy() noexcept {
 }
 
 void Value::invalid(const char* expected) const { throw InvalidData(*this, expected); }
-
-ArrValue& Value::arr() {
-  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
-  return u_.arr;
-}
-const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
-
-double Value::num() const {
-  if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
-  return u_.num;
-}
-
-std::string_view Value::str() const {
-  if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
-  if (small_ == kLongText) return std::string_view(u_.text->chars(), u_.text->size);
-  return std::string_view(reinterpret_cast<const char*>(this) + 2, small_);
-}
-
-ObjValue& Value::obj() {
-  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
-  return u_.obj;
-}
-const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
 
 Value& Value::operator[](std::string_view key) { return obj().apply(key); }
 const Value& Value::operator[](std::string_view key) const { return obj().apply(key); }

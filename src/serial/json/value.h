@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -264,18 +265,10 @@ class Value final {
   }
   /// A text value whose bytes come from the arena (or the heap when null).
   static Value text(std::string_view s, storage::Arena* arena);
-  void clearBytes() noexcept {
-    kind_ = Kind::Null;
-    small_ = 0;
-    for (char& c : head_) c = 0;
-    u_.bits = 0;
-  }
+  void clearBytes() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
   /// Takes other's bytes; other is null afterwards.
   void stealFrom(Value& other) noexcept {
-    kind_ = other.kind_;
-    small_ = other.small_;
-    for (int i = 0; i < 6; ++i) head_[i] = other.head_[i];
-    u_.bits = other.u_.bits;
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     other.clearBytes();
   }
   struct Teardown;
@@ -417,6 +410,26 @@ struct ObjBlock {
 };
 
 }  // namespace detail
+
+inline ArrValue& Value::arr() {
+  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
+  return u_.arr;
+}
+inline const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
+inline double Value::num() const {
+  if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
+  return u_.num;
+}
+inline std::string_view Value::str() const {
+  if (kind_ != Kind::Str) invalid("Expected quarjson.Str");
+  if (small_ == kLongText) return std::string_view(u_.text->chars(), u_.text->size);
+  return std::string_view(reinterpret_cast<const char*>(this) + 2, small_);
+}
+inline ObjValue& Value::obj() {
+  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
+  return u_.obj;
+}
+inline const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
 
 inline std::size_t ArrValue::size() const noexcept { return b_ ? b_->size : 0; }
 inline std::size_t ArrValue::capacity() const noexcept { return b_ ? b_->cap : 0; }

@@ -33,8 +33,61 @@ bool smallInteger(std::string_view s, std::int64_t& out) {
   return true;
 }
 
+// The value of a JSON number text whose digits, read as one integer, stay
+// within 2^53 and whose decimal exponent is at most 22 in size: both the
+// integer and the power of ten are exact doubles, so one multiplication or
+// division rounds the result correctly. False for every other text.
+bool exactDecimal(std::string_view s, double& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  const std::size_t n = s.size();
+  std::size_t i = n > 0 && s[0] == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  auto digit = [&](std::size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+  std::uint64_t m = 0;
+  int exp10 = 0;
+  // Integer digits, then fraction digits; each run must be non-empty.
+  for (int part = 0; part < 2; ++part) {
+    if (!digit(i)) return false;
+    for (; digit(i); ++i) {
+      m = m * 10 + static_cast<unsigned>(s[i] - '0');
+      if (m > kExact) return false;
+      exp10 -= part;
+    }
+    if (part == 1 || i == n || s[i] != '.') break;
+    ++i;
+  }
+  if (i < n) {
+    if (s[i] != 'e' && s[i] != 'E') return false;
+    ++i;
+    const bool down = i < n && s[i] == '-';
+    if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
+    if (!digit(i)) return false;
+    int e = 0;
+    for (; digit(i); ++i) {
+      e = e * 10 + (s[i] - '0');
+      if (e > 1000) return false;
+    }
+    if (i != n) return false;
+    exp10 += down ? -e : e;
+  }
+  double v = static_cast<double>(m);
+  if (exp10 > 0) {
+    if (exp10 > 22) return false;
+    v *= kPowers[exp10];
+  } else if (exp10 < 0) {
+    if (exp10 < -22) return false;
+    v /= kPowers[-exp10];
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
 double decimalToDouble(std::string_view s) {
   double d = 0;
+  if (exactDecimal(s, d)) return d;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
   if (r.ptr != s.data() + s.size() || s.empty()) {
     throw vantle::base::NumberFormatException("For input string: \"" + std::string(s) + "\"");
@@ -90,9 +143,7 @@ class Builder final : public JsVisitor {
   Any visitNull(std::int32_t) override { return Value(); }
   Any visitTrue(std::int32_t) override { return Value::trueValue(); }
   Any visitFalse(std::int32_t) override { return Value::falseValue(); }
-  Any visitString(std::string_view s, std::int32_t) override {
-    return Value::fromStr(s);
-  }
+  Any visitString(std::string_view s, std::int32_t) override { return Value::fromStr(s); }
   Any visitFloat64(double d, std::int32_t) override { return Value::fromNum(d); }
   Any visitInt32(std::int32_t i, std::int32_t) override { return Value::fromNum(i); }
   Any visitFloat64CharParts(const char* chars, std::int32_t start, std::int32_t length,

@@ -85,69 +85,84 @@ namespace {
 // Writes a tree with a renderer's own steps: the text that replaying the
 // tree's events into the renderer writes, without opening contexts.
 template <class R>
+void renderPlain(const Value& v, R& r) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      r.R::visitNull(-1);
+      break;
+    case Value::Kind::True:
+      r.R::visitTrue(-1);
+      break;
+    case Value::Kind::False:
+      r.R::visitFalse(-1);
+      break;
+    case Value::Kind::Num:
+      r.R::visitFloat64(v.num(), -1);
+      break;
+    default:
+      r.R::visitString(v.str(), -1);
+      break;
+  }
+}
+
+// The rest of one container: its elements, or its entries.
+struct Walk {
+  const Value* item = nullptr;
+  const Value* itemsEnd = nullptr;
+  const Entry* entry = nullptr;
+  const Entry* entriesEnd = nullptr;
+  bool obj = false;
+};
+
+template <class R>
+Walk openWalk(const Value& v, R& r) {
+  if (v.isArr()) {
+    r.openContainer('[');
+    const ArrValue& items = v.arr();
+    return Walk{items.begin(), items.end(), nullptr, nullptr, false};
+  }
+  r.openContainer('{');
+  const auto entries = v.obj().entries();
+  return Walk{nullptr, nullptr, entries.data(), entries.data() + entries.size(), true};
+}
+
+template <class R>
 void renderTree(const Value& root, R& r) {
-  auto plain = [&r](const Value& v) {
-    switch (v.kind()) {
-      case Value::Kind::Null:
-        r.R::visitNull(-1);
-        break;
-      case Value::Kind::True:
-        r.R::visitTrue(-1);
-        break;
-      case Value::Kind::False:
-        r.R::visitFalse(-1);
-        break;
-      case Value::Kind::Num:
-        r.R::visitFloat64(v.num(), -1);
-        break;
-      default:
-        r.R::visitString(v.str(), -1);
-        break;
-    }
-  };
-  struct Walk {
-    const Value* value = nullptr;
-    std::size_t pos = 0;
-  };
-  auto open = [&r](const Value& v) {
-    r.openContainer(v.isArr() ? '[' : '{');
-    return Walk{&v, 0};
-  };
-  if (!root.isArr() && !root.isObj()) return plain(root);
+  if (!root.isArr() && !root.isObj()) return renderPlain(root, r);
   quarlo::core::SmallStack<Walk, 16> stack;
-  stack.push(open(root));
-  while (!stack.empty()) {
+  stack.push(openWalk(root, r));
+  while (true) {
     Walk& w = stack.back();
-    const Value* child = nullptr;
-    if (w.value->isArr()) {
-      const ArrValue& items = w.value->arr();
-      if (w.pos < items.size()) child = &items[w.pos];
-    } else {
-      const auto& entries = w.value->obj().entries();
-      if (w.pos < entries.size()) {
+    const Value* child;
+    if (w.obj) {
+      if (w.entry == w.entriesEnd) {
+        r.closeContainer('}');
+        child = nullptr;
+      } else {
+        const Entry& e = *w.entry++;
         r.keyStart();
-        r.R::visitString(entries[w.pos].first.view(), -1);
+        r.R::visitString(e.first.view(), -1);
         r.keyDone();
-        child = &entries[w.pos].second;
+        child = &e.second;
       }
+    } else {
+      child = w.item == w.itemsEnd ? nullptr : w.item++;
+      if (!child) r.closeContainer(']');
     }
     if (!child) {
-      r.closeContainer(w.value->isArr() ? ']' : '}');
       stack.pop();
+      if (stack.empty()) return;
+    } else if (child->isArr() || child->isObj()) {
+      stack.push(openWalk(*child, r));
+      continue;  // the container's end marks the element as written
     } else {
-      ++w.pos;
-      if (child->isArr() || child->isObj()) {
-        stack.push(open(*child));
-        continue;  // the container's end marks the element as written
-      }
-      plain(*child);
+      renderPlain(*child, r);
     }
     // An element or entry value is complete in the container now on top.
-    if (stack.empty()) break;
-    if (stack.back().value->isArr()) {
-      r.arrayValueDone();
-    } else {
+    if (stack.back().obj) {
       r.objectValueDone();
+    } else {
+      r.arrayValueDone();
     }
   }
 }

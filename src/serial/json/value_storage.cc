@@ -39,11 +39,11 @@ void release(BlockHead* block) noexcept {
 Arena* Arena::create() {
   // The first chunk shares the arena's own allocation, so a small document
   // costs a single heap block.
-  void* p = heapBlock(sizeof(Arena) + kFirstChunk);
+  static_assert(sizeof(Arena) % 8 == 0 && sizeof(Arena) < kFirstBlock);
+  void* p = heapBlock(kFirstBlock);
   auto* a = new (p) Arena();
   a->next_ = static_cast<char*>(p) + sizeof(Arena);
-  a->end_ = a->next_ + kFirstChunk;
-  a->nextChunk_ = kFirstChunk * 4;
+  a->end_ = static_cast<char*>(p) + kFirstBlock;
   return a;
 }
 

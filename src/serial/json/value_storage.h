@@ -57,7 +57,10 @@ class Arena {
   // The count of live blocks starts this high, so that blocks given back
   // while the creator still adds blocks never bring it to zero.
   static constexpr std::int64_t kHeld = std::int64_t{1} << 62;
-  static constexpr std::size_t kFirstChunk = 2048;
+  // The first chunk shares the arena's own heap block, which stays small
+  // enough for the allocator's quick per-thread caches.
+  static constexpr std::size_t kFirstBlock = 512;
+  static constexpr std::size_t kSecondChunk = 4096;
   static constexpr std::size_t kLargestChunk = 1 << 20;
 
   Arena() = default;
@@ -70,7 +73,7 @@ class Arena {
   char* next_ = nullptr;
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;
-  std::size_t nextChunk_ = kFirstChunk;
+  std::size_t nextChunk_ = kSecondChunk;
 };
 
 }  // namespace quarjson::storage

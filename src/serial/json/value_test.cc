@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <thread>
 
 #include "serial/core/buffered_value.h"
@@ -36,6 +38,35 @@ TEST(Value, BuildsFromParsedText) {
   for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.value) << c.text;
   EXPECT_FALSE(std::signbit(parse("-0").num()));
   EXPECT_EQ(parse("{\"a\":1,\"b\":2,\"a\":3}").render(), "{\"a\":3,\"b\":2}");
+}
+
+TEST(Value, NumberTextsGiveTheCorrectlyRoundedDouble) {
+  // Short decimal texts take quicker routes than long ones, in the builder
+  // and in the parser; all must give the double nearest to the text.
+  std::mt19937_64 rng(11);
+  std::vector<std::string> texts = {
+      "1030.927835", "-0.0", "0.1",  "9007199254740993.0", "1.7976931348623157e308",
+      "4.9e-324",    "1e22", "1e23", "123456789e-22",      "0.000000000000000000000000001"};
+  for (int i = 0; i < 20000; ++i) {
+    const std::string digits = std::to_string(rng() >> (rng() % 64));
+    const std::size_t point = rng() % (digits.size() + 1);
+    std::string t = digits.substr(0, point) + (point ? "" : "0") + "." + digits.substr(point) + "0";
+    if (rng() % 3 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    texts.push_back(rng() % 2 ? "-" + t : t);
+  }
+  for (const std::string& t : texts) {
+    const std::int32_t dec = static_cast<std::int32_t>(t.find('.'));
+    const std::size_t e = t.find('e');
+    const double got =
+        Value::numberFromText(t, dec, e == std::string::npos ? -1 : static_cast<std::int32_t>(e));
+    const double want = std::strtod(t.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t;
+    const double parsed = parse("[" + t + "]").arr()[0].num();
+    EXPECT_EQ(std::memcmp(&parsed, &want, sizeof parsed), 0) << t;
+  }
+  for (const char* t : {"0", "-1", "9007199254740993", "123456789012345678", "1e2", "-5e-1"}) {
+    EXPECT_EQ(parse(std::string("[") + t + "]").arr()[0].num(), std::strtod(t, nullptr)) << t;
+  }
 }
 
 TEST(Value, Equality) {
@@ -157,7 +188,8 @@ TEST(Value, ParsedObjectsKeepTheFirstPlaceAndLastValueOfARepeatedKey) {
       // Past the size from which objects keep a hash index.
       {"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9,"
        "\"k3\":[],\"k10\":10}",
-       "{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":[],\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9,"
+       "{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":[],\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":"
+       "9,"
        "\"k10\":10}"},
   };
   for (const auto& c : cases) {
