@@ -124,7 +124,7 @@ class Renderer : public JsVisitor {
     endValue(o + quoted);
   }
   /// keyStart, visitString of the key, keyDone.
-  [[gnu::always_inline]] void writeKey(std::string_view s) {
+  void writeKey(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     if (n >= kDirectLimit) {

@@ -187,7 +187,9 @@ void stringsSample(AnyVisitor& v, const std::string& s) {
 std::string stringsText(const std::string& e, int indent) {
   const std::string q = "\"" + e + "\"";
   if (indent < 0) return "[" + q + "," + q + ",{" + q + ":" + q + "}]";
-  return "[\n  " + q + ",\n  " + q + ",\n  {\n    " + q + ": " + q + "\n  }\n]";
+  const std::string one = "\n" + std::string(indent, ' ');
+  const std::string two = one + std::string(indent, ' ');
+  return "[" + one + q + "," + one + q + "," + one + "{" + two + q + ": " + q + one + "}\n]";
 }
 
 TEST(Renderer, StringsOfEveryLengthWithAnEscapeAtEachPlace) {
@@ -209,7 +211,7 @@ TEST(Renderer, StringsOfEveryLengthWithAnEscapeAtEachPlace) {
         if (at < length) pieces[at] = special;
         const Sample s = join(pieces);
         auto events = [&](AnyVisitor& v) { stringsSample(v, s.text); };
-        for (const int indent : {-1, 2}) {
+        for (const int indent : {-1, 2, 9}) {
           EXPECT_EQ(compact(events, indent), stringsText(s.plain, indent)) << s.text;
           EXPECT_EQ(compact(events, indent, true), stringsText(s.ascii, indent)) << s.text;
           EXPECT_EQ(bytesOf(events, indent, true), stringsText(s.ascii, indent)) << s.text;
