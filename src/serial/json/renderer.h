@@ -29,7 +29,11 @@ class Renderer : public JsVisitor {
       : out_(&out),
         indent_(indent),
         escapeUnicode_(escapeUnicode),
-        indentBit_(indent == -1 ? 0 : kIndent) {}
+        indentBit_(indent == -1 ? 0 : kIndent),
+        buffer_(room_, kRoom) {}
+  // The buffer starts on the renderer's own room.
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   std::int32_t indent() const noexcept { return indent_; }
   bool escapeUnicode() const noexcept { return escapeUnicode_; }
@@ -198,6 +202,8 @@ class Renderer : public JsVisitor {
   // Strings up to this length reserve their plain length before scanning.
   static constexpr std::size_t kDirectLimit = std::size_t{1} << 20;
   static constexpr bool kBytes = !std::is_same_v<Unit, char>;
+  // Room for a drain's worth of text and a value past it, without allocating.
+  static constexpr std::int32_t kRoom = 2048;
 
   Any result() { return out_; }
 
@@ -238,6 +244,7 @@ class Renderer : public JsVisitor {
   std::uint8_t indentBit_;  // kIndent when indented, else 0
   std::uint8_t pending_ = 0;
   bool writingKey_ = false;
+  Unit room_[kRoom];
   Buffer buffer_;
   std::int32_t depth_ = 0;
 };
