@@ -1,7 +1,8 @@
 // Growable output buffers: CharBuilder collects text (UTF-8) and ByteBuilder
 // bytes. Renderers and writers append into them and drain them into a text
-// writer or a byte stream in large pieces. Storage starts at 32 places, grows
-// by doubling and never shrinks, so a buffer is reused across documents.
+// writer or a byte stream in large pieces. Storage starts at 32 places (or on
+// storage the owner provides), grows by doubling and never shrinks, so a
+// buffer is reused across documents.
 #pragma once
 
 #include <cstdint>
@@ -21,20 +22,28 @@ class OutputBuffer {
   static constexpr std::int32_t kInitialSize = 32;
   static constexpr std::int64_t kMaxSize = std::int64_t{1} << 30;
 
-  OutputBuffer() : arr_(new Unit[kInitialSize]), size_(kInitialSize) {}
-  OutputBuffer(OutputBuffer&&) noexcept = default;
-  OutputBuffer& operator=(OutputBuffer&&) noexcept = default;
+  OutputBuffer() : owned_(new Unit[kInitialSize]), arr_(owned_.get()), size_(kInitialSize) {}
+  /// Starts on the caller's `storage` of `size` places, which must stay
+  /// alive and in place while the buffer uses it; growing moves the
+  /// contents to storage of the buffer's own.
+  OutputBuffer(Unit* storage, std::int32_t size) : arr_(storage), size_(size) {}
+  /// Takes the other's contents; the other is left empty, without storage.
+  OutputBuffer(OutputBuffer&& other) noexcept { take(other); }
+  OutputBuffer& operator=(OutputBuffer&& other) noexcept {
+    if (this != &other) take(other);
+    return *this;
+  }
 
   /// The storage; valid until the next append.
-  Unit* arr() noexcept { return arr_.get(); }
-  const Unit* arr() const noexcept { return arr_.get(); }
+  Unit* arr() noexcept { return arr_; }
+  const Unit* arr() const noexcept { return arr_; }
   std::int32_t length() const noexcept { return length_; }
   void setLength(std::int32_t n) noexcept { length_ = n; }
   /// The storage size (places that can be used without growing).
   std::int32_t capacity() const noexcept { return size_; }
   /// The pending contents.
   std::basic_string_view<Unit> view() const noexcept {
-    return {arr_.get(), static_cast<std::size_t>(length_)};
+    return {arr_, static_cast<std::size_t>(length_)};
   }
 
   /// Adds one unit, doubling the storage first when it is full.
@@ -45,7 +54,7 @@ class OutputBuffer {
   /// Adds src[start, start + count).
   void appendAll(const Unit* src, std::int32_t start, std::int32_t count) {
     ensureLength(count);
-    std::memcpy(arr_.get() + length_, src + start, static_cast<std::size_t>(count) * sizeof(Unit));
+    std::memcpy(arr_ + length_, src + start, static_cast<std::size_t>(count) * sizeof(Unit));
     length_ += count;
   }
   void appendAll(std::basic_string_view<Unit> s) {
@@ -63,51 +72,79 @@ class OutputBuffer {
   // Kept out of line: the callers' fast path is the capacity check alone.
   [[gnu::noinline]] void growFor(std::int32_t increment) {
     const std::int64_t need = static_cast<std::int64_t>(length_) + increment;
-    std::int64_t n = size_;
+    std::int64_t n = size_ > 0 ? size_ : kInitialSize;
     while (n < need) n *= 2;
     grow(n);
   }
   void grow(std::int64_t n) {
     if (n > kMaxSize) throw std::bad_alloc();
     std::unique_ptr<Unit[]> bigger(new Unit[static_cast<std::size_t>(n)]);
-    std::memcpy(bigger.get(), arr_.get(), static_cast<std::size_t>(length_) * sizeof(Unit));
-    arr_ = std::move(bigger);
+    if (length_ > 0)
+      std::memcpy(bigger.get(), arr_, static_cast<std::size_t>(length_) * sizeof(Unit));
+    owned_ = std::move(bigger);
+    arr_ = owned_.get();
     size_ = static_cast<std::int32_t>(n);
   }
+  void take(OutputBuffer& other) noexcept {
+    if (other.owned_ || other.arr_ == nullptr) {
+      owned_ = std::move(other.owned_);
+      arr_ = other.arr_;
+      size_ = other.size_;
+      length_ = other.length_;
+    } else {
+      // The other's storage is its owner's: the contents move to storage of
+      // this buffer's own, or the buffer starts over empty without any.
+      owned_.reset(new (std::nothrow) Unit[static_cast<std::size_t>(other.size_)]);
+      arr_ = owned_.get();
+      size_ = arr_ ? other.size_ : 0;
+      length_ = arr_ ? other.length_ : 0;
+      if (length_ > 0)
+        std::memcpy(arr_, other.arr_, static_cast<std::size_t>(length_) * sizeof(Unit));
+    }
+    other.arr_ = nullptr;
+    other.size_ = 0;
+    other.length_ = 0;
+  }
 
-  std::unique_ptr<Unit[]> arr_;
-  std::int32_t size_;
+  std::unique_ptr<Unit[]> owned_;  // null while on the caller's storage
+  Unit* arr_ = nullptr;
+  std::int32_t size_ = 0;
   std::int32_t length_ = 0;
 };
 
 /// A text buffer; its text writer is a std::string that receives appends.
 class CharBuilder : public OutputBuffer<char> {
  public:
+  using OutputBuffer::OutputBuffer;
   /// When more than `threshold` units are pending, appends them all to
   /// `out` in one piece and empties the buffer; otherwise does nothing.
   void writeOutToIfLongerThan(std::string& out, std::int32_t threshold) {
-    if (length_ > threshold) {
-      out.append(arr_.get(), static_cast<std::size_t>(length_));
-      length_ = 0;
-    }
+    if (length_ > threshold) writeOutTo(out);
+  }
+  /// Appends the pending contents to `out` and empties the buffer.
+  [[gnu::noinline]] void writeOutTo(std::string& out) {
+    out.append(arr_, static_cast<std::size_t>(length_));
+    length_ = 0;
   }
   /// A new text holding the pending contents.
-  std::string makeString() const {
-    return std::string(arr_.get(), static_cast<std::size_t>(length_));
-  }
+  std::string makeString() const { return std::string(arr_, static_cast<std::size_t>(length_)); }
 };
 
 /// A byte buffer drained into a byte stream.
 class ByteBuilder : public OutputBuffer<std::uint8_t> {
  public:
+  using OutputBuffer::OutputBuffer;
   /// When more than `threshold` bytes are pending, writes them to `out` in
   /// one write call and empties the buffer; write errors pass unchanged and
   /// leave the bytes pending.
   void writeOutToIfLongerThan(strevo::OutputStream& out, std::int32_t threshold) {
-    if (length_ > threshold) {
-      out.write(arr_.get(), static_cast<std::size_t>(length_));
-      length_ = 0;
-    }
+    if (length_ > threshold) writeOutTo(out);
+  }
+  /// Writes the pending bytes to `out` in one write call and empties the
+  /// buffer; a write error passes unchanged and leaves the bytes pending.
+  [[gnu::noinline]] void writeOutTo(strevo::OutputStream& out) {
+    out.write(arr_, static_cast<std::size_t>(length_));
+    length_ = 0;
   }
 };
 

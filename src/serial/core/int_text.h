@@ -1,9 +1,12 @@
-// Decimal digits of integers written straight into a caller's buffer, two
-// digits per step: the renderers' path for whole numbers (ids, counts).
+// Decimal digits of integers written straight into a caller's buffer: up to
+// eight digits at once as one word where units are bytes, else two digits per
+// step. The renderers' path for whole numbers (ids, counts) and the digit
+// groups of the shortest decimal texts.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace quarlo::core {
@@ -16,27 +19,60 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 inline constexpr std::uint64_t kPowers[20] = {1u,
-                                               10u,
-                                               100u,
-                                               1000u,
-                                               10000u,
-                                               100000u,
-                                               1000000u,
-                                               10000000u,
-                                               100000000u,
-                                               1000000000u,
-                                               10000000000u,
-                                               100000000000u,
-                                               1000000000000u,
-                                               10000000000000u,
-                                               100000000000000u,
-                                               1000000000000000u,
-                                               10000000000000000u,
-                                               100000000000000000u,
-                                               1000000000000000000u,
-                                               10000000000000000000u};
+                                              10u,
+                                              100u,
+                                              1000u,
+                                              10000u,
+                                              100000u,
+                                              1000000u,
+                                              10000000u,
+                                              100000000u,
+                                              1000000000u,
+                                              10000000000u,
+                                              100000000000u,
+                                              1000000000000u,
+                                              10000000000000u,
+                                              100000000000000u,
+                                              1000000000000000u,
+                                              10000000000000000u,
+                                              100000000000000000u,
+                                              1000000000000000000u,
+                                              10000000000000000000u};
 
 }  // namespace int_text_detail
+
+namespace int_text_detail {
+
+inline constexpr bool kWordDigits = std::endian::native == std::endian::little;
+
+// The 8 digits of m < 10^8 as the bytes of a little-endian word, the first
+// digit lowest. Both 4-digit halves go into 32-bit lanes, are split into
+// 2-digit numbers in 16-bit lanes, then into one digit per byte; no lane
+// carries into the next, and the masks drop what shifts in from the lane
+// above.
+inline std::uint64_t digitWord(std::uint32_t m) noexcept {
+  const std::uint64_t halves = (m / 10000) | (std::uint64_t{m % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030u;
+}
+
+}  // namespace int_text_detail
+
+/// Writes the 8 digits of m < 10^8, leading zeros included, at `out`.
+template <class Unit>
+void write8Digits(Unit* out, std::uint32_t m) noexcept {
+  if constexpr (sizeof(Unit) == 1 && int_text_detail::kWordDigits) {
+    const std::uint64_t text = int_text_detail::digitWord(m);
+    std::memcpy(out, &text, 8);
+  } else {
+    for (int k = 7; k >= 0; --k) {
+      out[k] = static_cast<Unit>('0' + m % 10);
+      m /= 10;
+    }
+  }
+}
 
 /// The number of decimal digits of v (1 for 0).
 inline int decimalLength(std::uint64_t v) noexcept {
@@ -49,7 +85,21 @@ inline int decimalLength(std::uint64_t v) noexcept {
 template <class Unit, class U>
 Unit* writeUnsigned(Unit* out, U v) noexcept {
   static_assert(std::is_unsigned_v<U>);
-  Unit* const end = out + decimalLength(v);
+  if (v < 10) {
+    *out = static_cast<Unit>('0' + v);
+    return out + 1;
+  }
+  const int length = decimalLength(v);
+  if constexpr (sizeof(Unit) == 1 && int_text_detail::kWordDigits) {
+    if (v < 100000000) {
+      // The 8-digit word without its leading zeros; the room is there.
+      const std::uint64_t text =
+          int_text_detail::digitWord(static_cast<std::uint32_t>(v)) >> (8 * (8 - length));
+      std::memcpy(out, &text, 8);
+      return out + length;
+    }
+  }
+  Unit* const end = out + length;
   Unit* w = end;
   while (v >= 100) {
     const unsigned r = static_cast<unsigned>(v % 100) * 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -36,6 +37,21 @@ TEST(IntText, WritesEveryLengthAndTheExtremes) {
   EXPECT_EQ(std::string(begin, end), "18446744073709551615");
   EXPECT_EQ(decimalLength(0), 1);
   EXPECT_EQ(decimalLength(top), 20);
+}
+
+TEST(IntText, EightDigitGroupsKeepTheirLeadingZeros) {
+  for (std::uint32_t m = 0; m < 100000000; m += 999983) {
+    for (const std::uint32_t v : {m, m + 9, 99999999 - m}) {
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "%08u", v);
+      char bytes[8];
+      write8Digits(bytes, v);
+      EXPECT_EQ(std::string(bytes, 8), expected);
+      char16_t wide[8];
+      write8Digits(wide, v);
+      EXPECT_EQ(std::u16string(wide, 8), std::u16string(expected, expected + 8));
+    }
+  }
 }
 
 }  // namespace

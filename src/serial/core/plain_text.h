@@ -75,53 +75,40 @@ inline std::size_t plainJsonRunEnd(const unsigned char* p, std::size_t i, std::s
 }
 
 /// plainJsonRunEnd(p, i, n, asciiOnly), copying the run p[i, end) to out[0,
-/// end - i) on the way. It may also write out[end - i, n - i + 8) (bytes of
-/// the text and zeros), so `out` needs room for n - i + 8 units. Unit is a
-/// one-byte type.
+/// end - i) on the way. It may also write out[end - i, n - i) (bytes of the
+/// text), so `out` needs room for n - i units. Unit is a one-byte type.
+/// Texts shorter than a word are copied byte by byte: for the short keys and
+/// words of most documents that is the cheaper way.
 template <class Unit>
-[[gnu::always_inline]] inline std::size_t copyPlainJsonRun(Unit* out, const unsigned char* p, std::size_t i,
-                                    std::size_t n, bool asciiOnly) noexcept {
+[[gnu::always_inline]] inline std::size_t copyPlainJsonRun(Unit* out, const unsigned char* p,
+                                                           std::size_t i, std::size_t n,
+                                                           bool asciiOnly) noexcept {
   static_assert(sizeof(Unit) == 1);
   using namespace plain_detail;
+  const std::size_t start = i;
   if constexpr (kWords) {
-    const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
-    const std::size_t count = n - i;
-    if (count < 8) {
-      // The bytes gathered into one word, zeros above them, without reading
-      // past the text: two overlapping 4-byte loads, or three single bytes.
-      if (count == 0) return n;
-      std::uint64_t x;
-      if (count >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p + i, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        x = a | (std::uint64_t{b} << (8 * (count - 4)));
-      } else {
-        x = p[i] | (std::uint64_t{p[i + count / 2]} << (8 * (count / 2))) |
-            (std::uint64_t{p[n - 1]} << (8 * (count - 1)));
+    if (n - i >= 8) {
+      const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
+      for (; i + 8 <= n; i += 8) {
+        const std::uint64_t x = load(p + i);
+        std::memcpy(out + (i - start), &x, 8);
+        if (const std::uint64_t m = stopMask(x, high)) return i + firstMarked(m);
       }
-      std::memcpy(out, &x, 8);
-      const std::uint64_t m = stopMask(x, high) & ((std::uint64_t{1} << (8 * count)) - 1);
-      return m ? i + firstMarked(m) : n;
+      if (i >= n) return n;
+      const std::size_t back = i - (n - 8);
+      const std::uint64_t x = load(p + n - 8);
+      std::memcpy(out + (n - 8 - start), &x, 8);
+      const std::uint64_t m = stopMask(x, high) & (~std::uint64_t{0} << (8 * back));
+      return m ? n - 8 + firstMarked(m) : n;
     }
-    const std::size_t start = i;
-    for (; i + 8 <= n; i += 8) {
-      const std::uint64_t x = load(p + i);
-      std::memcpy(out + (i - start), &x, 8);
-      if (const std::uint64_t m = stopMask(x, high)) return i + firstMarked(m);
-    }
-    if (i >= n) return n;
-    const std::size_t back = i - (n - 8);
-    const std::uint64_t x = load(p + n - 8);
-    std::memcpy(out + (n - 8 - start), &x, 8);
-    const std::uint64_t m = stopMask(x, high) & (~std::uint64_t{0} << (8 * back));
-    return m ? n - 8 + firstMarked(m) : n;
-  } else {
-    const bool* stop = kStops.stop[asciiOnly ? 1 : 0];
-    const std::size_t start = i;
-    for (; i < n && !stop[p[i]]; ++i) out[i - start] = static_cast<Unit>(p[i]);
-    return i;
   }
+  const bool* stop = kStops.stop[asciiOnly ? 1 : 0];
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (stop[c]) return i;
+    out[i - start] = static_cast<Unit>(c);
+  }
+  return n;
 }
 
 }  // namespace quarlo::core

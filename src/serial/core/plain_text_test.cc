@@ -54,7 +54,7 @@ TEST(PlainJsonRun, CopiesTheRunWhileScanning) {
         const auto* p = reinterpret_cast<const unsigned char*>(s.data());
         const std::size_t later = n > 2 ? 2 : 0;
         for (const std::size_t from : {std::size_t{0}, later}) {
-          std::string out(n - from + 8, '?');
+          std::string out(n - from, '?');
           const std::size_t end = copyPlainJsonRun(out.data(), p, from, n, asciiOnly);
           ASSERT_EQ(end, runEnd(s, from, asciiOnly)) << n << " " << at << " " << from;
           EXPECT_EQ(out.substr(0, end - from), s.substr(from, end - from)) << n << " " << at;

@@ -74,7 +74,8 @@ void appendRaw(B& dest, const unsigned char* p, std::size_t n) {
 template <class B>
 void appendSpecial(B& dest, unsigned char c) {
   dest.ensureLength(6);
-  dest.setLength(static_cast<std::int32_t>(escapeSpecial(dest.arr() + dest.length(), c) - dest.arr()));
+  dest.setLength(
+      static_cast<std::int32_t>(escapeSpecial(dest.arr() + dest.length(), c) - dest.arr()));
 }
 
 // Writes every UTF-16 unit of the code point at s[i] as a \u escape.

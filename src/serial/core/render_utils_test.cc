@@ -122,5 +122,34 @@ TEST(CharBuilder, GrowsByDoublingAndDrainsAboveTheThreshold) {
   EXPECT_EQ(sink.str(), "hey");
 }
 
+TEST(CharBuilder, StartsOnTheOwnersStorageAndLeavesItToGrow) {
+  char storage[4];
+  CharBuilder b(storage, 4);
+  b.appendAll("abcd");
+  EXPECT_EQ(b.arr(), storage);
+  EXPECT_EQ(b.capacity(), 4);
+  b.append('e');
+  EXPECT_NE(b.arr(), storage);
+  EXPECT_EQ(b.capacity(), 8);
+  EXPECT_EQ(b.makeString(), "abcde");
+
+  // A move takes the contents off the owner's storage; the source is left
+  // empty and still usable.
+  CharBuilder c(storage, 4);
+  c.appendAll("xy");
+  CharBuilder d(std::move(c));
+  EXPECT_NE(d.arr(), storage);
+  EXPECT_EQ(d.makeString(), "xy");
+  EXPECT_EQ(c.length(), 0);  // NOLINT(bugprone-use-after-move): the state is specified
+  c.append('z');
+  EXPECT_EQ(c.makeString(), "z");
+  CharBuilder e;
+  e.appendAll("own");
+  const char* own = e.arr();
+  d = std::move(e);
+  EXPECT_EQ(d.arr(), own);
+  EXPECT_EQ(d.makeString(), "own");
+}
+
 }  // namespace
 }  // namespace quarlo::core

@@ -16,6 +16,8 @@ namespace quarjson {
 namespace {
 
 constexpr std::int64_t k2p53 = 9007199254740992;
+// Texts whose escaped rest is longer reserve their room in pieces.
+constexpr std::size_t kDirectEscape = 4096;
 
 }  // namespace
 
@@ -54,31 +56,42 @@ class Renderer<Buffer, Out>::ObjCtx final : public quarlo::core::ObjVisitor<Any,
   Renderer& r_;
 };
 
+namespace {
+
+// Writes `count` spaces at `o`, eight at a time: the room must reach seven
+// places further.
+template <class Unit>
+Unit* spaces(Unit* o, std::int64_t count) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+  for (std::int64_t k = 0; k < count; k += 8) std::memcpy(o + k, &kSpaces, 8);
+  return o + count;
+}
+
+}  // namespace
+
 template <class Buffer, class Out>
 auto Renderer<Buffer, Out>::beginIndented(std::size_t room) -> Unit* {
-  const std::int64_t spaces = static_cast<std::int64_t>(indent_) * depth_;
-  buffer_.ensureLength(static_cast<std::int32_t>(static_cast<std::int64_t>(room) + spaces + 3));
+  const unsigned pending = pending_;
+  pending_ = 0;
+  const std::int64_t count = static_cast<std::int64_t>(indent_) * depth_;
+  buffer_.ensureLength(static_cast<std::int32_t>(static_cast<std::int64_t>(room) + count + 10));
   Unit* o = buffer_.arr() + buffer_.length();
   *o = ',';
-  o += pending_ & kComma;
+  o += pending & kComma;
   *o++ = '\n';
-  std::memset(o, ' ', static_cast<std::size_t>(spaces));
-  o += spaces;
+  o = spaces(o, count);
   *o = '"';
-  o += pending_ >> 2;
-  pending_ = 0;
-  return o;
+  return o + (pending >> 2);
 }
 
 template <class Buffer, class Out>
 void Renderer<Buffer, Out>::renderIndent() {
   if (indent_ == -1) return;
-  const std::int64_t spaces = static_cast<std::int64_t>(indent_) * depth_;
-  buffer_.ensureLength(static_cast<std::int32_t>(spaces + 1));
-  auto* o = buffer_.arr() + buffer_.length();
-  o[0] = '\n';
-  std::memset(o + 1, ' ', static_cast<std::size_t>(spaces));
-  buffer_.setLength(buffer_.length() + static_cast<std::int32_t>(spaces) + 1);
+  const std::int64_t count = static_cast<std::int64_t>(indent_) * depth_;
+  buffer_.ensureLength(static_cast<std::int32_t>(count + 8));
+  Unit* o = buffer_.arr() + buffer_.length();
+  *o++ = '\n';
+  buffer_.setLength(static_cast<std::int32_t>(spaces(o, count) - buffer_.arr()));
 }
 
 template <class Buffer, class Out>
@@ -96,9 +109,18 @@ void Renderer<Buffer, Out>::writeEscaped(std::string_view s, Unit* at, std::size
     }
   }
   buffer_.setLength(static_cast<std::int32_t>(at + plain - buffer_.arr()));
-  RenderUtils::appendEscaped(buffer_, s, plain, escapeUnicode_);
-  if (quoted) buffer_.append('"');
-  flushCharBuilder();
+  const std::size_t rest = s.size() - plain;
+  if (rest > kDirectEscape) {
+    RenderUtils::appendEscaped(buffer_, s, plain, escapeUnicode_);
+    if (quoted) buffer_.append('"');
+    return flushCharBuilder();
+  }
+  // The rest of a shorter text in one reservation for its worst case.
+  buffer_.ensureLength(static_cast<std::int32_t>(RenderUtils::escapeRoom(rest) + 1));
+  Unit* o = RenderUtils::escapeRange(buffer_.arr() + buffer_.length(), s, plain, s.size(),
+                                     escapeUnicode_);
+  *o = '"';
+  endValue(o + quoted);
 }
 
 template <class Buffer, class Out>
@@ -130,9 +152,9 @@ Any Renderer<Buffer, Out>::visitUInt64(std::uint64_t v, std::int32_t index) {
 }
 
 template <class Buffer, class Out>
-Any Renderer<Buffer, Out>::visitOtherFloat64(double d, std::int32_t index) {
-  if (std::isnan(d)) return visitNonNullString("NaN", index);
-  if (std::isinf(d)) return visitNonNullString(d > 0 ? "Infinity" : "-Infinity", index);
+void Renderer<Buffer, Out>::writeOtherFloat64(double d) {
+  if (std::isnan(d)) return writeString("NaN");
+  if (std::isinf(d)) return writeString(d > 0 ? "Infinity" : "-Infinity");
   Unit* o = beginValue(kDoubleRoom);
   if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
     o = quarlo::core::writeSigned(o, static_cast<std::int64_t>(d));
@@ -141,7 +163,6 @@ Any Renderer<Buffer, Out>::visitOtherFloat64(double d, std::int32_t index) {
     o += f.toString(d);
   }
   endValue(o);
-  return result();
 }
 
 template <class Buffer, class Out>

@@ -29,7 +29,11 @@ class Renderer : public JsVisitor {
       : out_(&out),
         indent_(indent),
         escapeUnicode_(escapeUnicode),
-        indentBit_(indent == -1 ? 0 : kIndent) {}
+        indentBit_(indent == -1 ? 0 : kIndent),
+        buffer_(room_, kRoom) {}
+  // The buffer starts on the renderer's own room.
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   std::int32_t indent() const noexcept { return indent_; }
   bool escapeUnicode() const noexcept { return escapeUnicode_; }
@@ -64,17 +68,9 @@ class Renderer : public JsVisitor {
   Any visitUInt64(std::uint64_t v, std::int32_t index) override;
   /// Non-finite values as the strings "NaN", "Infinity", "-Infinity"; whole
   /// values as integers; others as their shortest decimal text.
-  Any visitFloat64(double d, std::int32_t index) override {
-    // Whole numbers of the 32-bit range (ids, counts) take the short way;
-    // the comparisons are false for NaN and the infinities.
-    if (d >= -2147483648.0 && d < 2147483648.0) {
-      const auto i = static_cast<std::int32_t>(d);
-      if (static_cast<double>(i) == d) {
-        writeInt32(i);
-        return result();
-      }
-    }
-    return visitOtherFloat64(d, index);
+  Any visitFloat64(double d, std::int32_t) override {
+    writeFloat64(d);
+    return result();
   }
   Any visitFloat32(float f, std::int32_t index) override;
   /// The number text, copied unchanged.
@@ -100,6 +96,59 @@ class Renderer : public JsVisitor {
 
   // The steps of the container contexts, for walks that drive the renderer
   // without opening contexts (value trees): the same text as the events.
+  // The write operations are the visit operations without their result.
+  void writeNull() { writeLiteral("null"); }
+  void writeTrue() { writeLiteral("true"); }
+  void writeFalse() { writeLiteral("false"); }
+  /// visitFloat64.
+  void writeFloat64(double d) {
+    // Whole numbers of the 32-bit range (ids, counts) take the short way;
+    // the comparisons are false for NaN and the infinities.
+    if (d >= -2147483648.0 && d < 2147483648.0) {
+      const auto i = static_cast<std::int32_t>(d);
+      if (static_cast<double>(i) == d) return writeInt32(i);
+    }
+    writeOtherFloat64(d);
+  }
+  /// visitString: a plain string is copied while it is scanned; the first
+  /// unit that needs an escape hands the rest to the escaping.
+  void writeString(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    const bool quoted = !writingKey_;
+    const bool asciiOnly = kBytes || escapeUnicode_;
+    const std::size_t room = n < kDirectLimit ? n : 0;
+    Unit* o = beginValue(room + 2);
+    *o = '"';
+    o += quoted;
+    const std::size_t plain = room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, asciiOnly);
+    if (plain < n) return writeEscaped(s, o, plain, quoted);
+    o += n;
+    *o = '"';
+    endValue(o + quoted);
+  }
+  /// keyStart, visitString of the key, keyDone.
+  void writeKey(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if (n >= kDirectLimit) {
+      keyStart();
+      writeString(s);
+      return keyDone();
+    }
+    pending_ |= kQuote;
+    Unit* o = beginValue(n + 3);
+    const std::size_t plain = quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
+    if (plain < n) {
+      writingKey_ = true;
+      writeEscaped(s, o, plain, false);
+      return keyDone();
+    }
+    // The buffer drains after the key's text, as it does after a string.
+    endValue(o + n);
+    keyDone();
+  }
+
   /// Opens "[" or "{".
   void openContainer(char bracket) {
     Unit* o = beginValue(1);
@@ -153,21 +202,23 @@ class Renderer : public JsVisitor {
   // Strings up to this length reserve their plain length before scanning.
   static constexpr std::size_t kDirectLimit = std::size_t{1} << 20;
   static constexpr bool kBytes = !std::is_same_v<Unit, char>;
+  // Room for a drain's worth of text and a value past it, without allocating.
+  static constexpr std::int32_t kRoom = 2048;
 
   Any result() { return out_; }
 
   /// Writes the pending separators into room for them and `room` more
   /// units; returns where the value's text starts.
   Unit* beginValue(std::size_t room) {
-    if (pending_ & kIndent) return beginIndented(room);
+    const unsigned pending = pending_;  // read once: the stores below may alias it
+    if (pending & kIndent) return beginIndented(room);
+    pending_ = 0;
     buffer_.ensureLength(static_cast<std::int32_t>(room + 2));
     Unit* o = buffer_.arr() + buffer_.length();
     *o = ',';
-    o += pending_ & kComma;
+    o += pending & kComma;
     *o = '"';
-    o += pending_ >> 2;
-    pending_ = 0;
-    return o;
+    return o + (pending >> 2);
   }
   Unit* beginIndented(std::size_t room);
   /// Ends the value's text at `end` and drains the buffer when due.
@@ -184,26 +235,8 @@ class Renderer : public JsVisitor {
   }
   void writeInt32(std::int32_t i) { endValue(quarlo::core::writeSigned(beginValue(11), i)); }
   void writeInt64(std::int64_t i);
-  /// A plain string is copied while it is scanned; the first unit that needs
-  /// an escape hands the rest to writeEscaped.
-  void writeString(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    const bool quoted = !writingKey_;
-    const std::size_t room = n < kDirectLimit ? n : 0;
-    // The quotes and the scan's spill of up to eight units.
-    Unit* o = beginValue(room + 10);
-    *o = '"';
-    o += quoted;
-    const std::size_t plain =
-        room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
-    if (plain < n) return writeEscaped(s, o, plain, quoted);
-    o += n;
-    *o = '"';
-    endValue(o + quoted);
-  }
   void writeEscaped(std::string_view s, Unit* at, std::size_t plain, bool quoted);
-  Any visitOtherFloat64(double d, std::int32_t index);
+  void writeOtherFloat64(double d);
 
   Out* out_;
   std::int32_t indent_;
@@ -211,6 +244,7 @@ class Renderer : public JsVisitor {
   std::uint8_t indentBit_;  // kIndent when indented, else 0
   std::uint8_t pending_ = 0;
   bool writingKey_ = false;
+  Unit room_[kRoom];
   Buffer buffer_;
   std::int32_t depth_ = 0;
 };

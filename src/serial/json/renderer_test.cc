@@ -187,7 +187,9 @@ void stringsSample(AnyVisitor& v, const std::string& s) {
 std::string stringsText(const std::string& e, int indent) {
   const std::string q = "\"" + e + "\"";
   if (indent < 0) return "[" + q + "," + q + ",{" + q + ":" + q + "}]";
-  return "[\n  " + q + ",\n  " + q + ",\n  {\n    " + q + ": " + q + "\n  }\n]";
+  const std::string one = "\n" + std::string(indent, ' ');
+  const std::string two = one + std::string(indent, ' ');
+  return "[" + one + q + "," + one + q + "," + one + "{" + two + q + ": " + q + one + "}\n]";
 }
 
 TEST(Renderer, StringsOfEveryLengthWithAnEscapeAtEachPlace) {
@@ -209,7 +211,7 @@ TEST(Renderer, StringsOfEveryLengthWithAnEscapeAtEachPlace) {
         if (at < length) pieces[at] = special;
         const Sample s = join(pieces);
         auto events = [&](AnyVisitor& v) { stringsSample(v, s.text); };
-        for (const int indent : {-1, 2}) {
+        for (const int indent : {-1, 2, 9}) {
           EXPECT_EQ(compact(events, indent), stringsText(s.plain, indent)) << s.text;
           EXPECT_EQ(compact(events, indent, true), stringsText(s.ascii, indent)) << s.text;
           EXPECT_EQ(bytesOf(events, indent, true), stringsText(s.ascii, indent)) << s.text;
@@ -244,6 +246,77 @@ TEST(Renderer, LongStringsAreEscapedAcrossTheirPieces) {
   auto big = [&](AnyVisitor& v) { stringsSample(v, plain + "\t"); };
   EXPECT_EQ(compact(big), stringsText(plain + "\\t", -1));
   EXPECT_EQ(bytesOf(big), stringsText(plain + "\\t", -1));
+}
+
+// Records the text and the pieces it was written in.
+class Pieces final : public strevo::OutputStream {
+ public:
+  std::string text;
+  std::vector<std::size_t> sizes;
+  using OutputStream::write;
+  void write(const std::uint8_t* b, std::size_t size) override {
+    text.append(reinterpret_cast<const char*>(b), size);
+    sizes.push_back(size);
+  }
+  void flush() override {}
+  void close() override {}
+};
+
+TEST(Renderer, WriteStepsGiveTheTextOfTheEvents) {
+  const std::string longKey(1500, 'k');
+  const std::vector<std::string> keys = {"a", "", "k\"ey\n", "caf\xc3\xa9", longKey, "id"};
+  const std::vector<double> numbers = {0, -7, 2.5, 1e300, 12345678901.0, -0.0};
+  // {key: [number, string, literals, key + "!"], ...} through both ways.
+  auto events = [&](AnyVisitor& v) {
+    auto o = v.visitObject(-1, true, -1);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      o->visitKeyValue(o->visitKey(-1).visitString(keys[i], -1));
+      auto a = o->subVisitor().visitArray(-1, -1);
+      a->visitValue(a->subVisitor().visitFloat64(numbers[i], -1), -1);
+      a->visitValue(a->subVisitor().visitString(keys[i] + "!", -1), -1);
+      a->visitValue(a->subVisitor().visitNull(-1), -1);
+      a->visitValue(a->subVisitor().visitTrue(-1), -1);
+      a->visitValue(a->subVisitor().visitFalse(-1), -1);
+      o->visitValue(a->visitEnd(-1), -1);
+    }
+    o->visitEnd(-1);
+  };
+  auto steps = [&](auto& r) {
+    r.openContainer('{');
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      r.writeKey(keys[i]);
+      r.openContainer('[');
+      r.writeFloat64(numbers[i]);
+      r.arrayValueDone();
+      r.writeString(keys[i] + "!");
+      r.arrayValueDone();
+      r.writeNull();
+      r.arrayValueDone();
+      r.writeTrue();
+      r.arrayValueDone();
+      r.writeFalse();
+      r.arrayValueDone();
+      r.closeContainer(']');
+      r.objectValueDone();
+    }
+    r.closeContainer('}');
+  };
+  for (const int indent : {-1, 0, 2}) {
+    for (const bool escapeUnicode : {false, true}) {
+      std::string viaSteps;
+      BaseCharRenderer text(viaSteps, indent, escapeUnicode);
+      steps(text);
+      EXPECT_EQ(viaSteps, compact(events, indent, escapeUnicode)) << indent << escapeUnicode;
+
+      Pieces a, b;
+      BaseByteRenderer byEvents(a, indent, escapeUnicode);
+      events(byEvents);
+      BaseByteRenderer bySteps(b, indent, escapeUnicode);
+      steps(bySteps);
+      EXPECT_EQ(b.text, a.text);
+      EXPECT_EQ(b.sizes, a.sizes);
+    }
+  }
 }
 
 TEST(StringRenderer, IsARecordOfItsSettings) {

@@ -2,30 +2,17 @@
 // forms that add the words of the special values.
 #include "serial/json/shortest_decimal.h"
 
+#include <bit>
+#include <cstring>
+
+#include "serial/core/int_text.h"
+
 namespace quarjson {
-
-namespace {
-
-constexpr std::uint32_t kMask28 = (1U << 28) - 1;
-
-// floor((a + 1) * 2^28 / 10^8) - 1 for a < 10^8: the digits of a as a 28-bit
-// fixed-point fraction, so that each multiplication by 10 moves the next digit
-// into the integer bits. The division is by a constant (a multiply and shift).
-// The products stay below 10 * 2^28 < 2^32.
-std::uint32_t fraction28(int a) {
-  return static_cast<std::uint32_t>(((static_cast<std::uint64_t>(a) + 1) << 28) / 100000000) - 1;
-}
-
-}  // namespace
 
 template <class Unit>
 void DecimalChars<Unit>::append8Digits(int m) {
-  std::uint32_t y = fraction28(m);
-  for (int i = 0; i < 8; ++i) {
-    const std::uint32_t t = 10 * y;
-    appendDigit(static_cast<int>(t >> 28));
-    y = t & kMask28;
-  }
+  quarlo::core::write8Digits(out_ + last_ + 1, static_cast<std::uint32_t>(m));
+  last_ += 8;
 }
 
 template <class Unit>
@@ -36,9 +23,24 @@ void DecimalChars<Unit>::lowDigits(int l) {
 
 template <class Unit>
 void DecimalChars<Unit>::removeTrailingZeroes() {
-  while (out_[last_] == '0') --last_;
+  const Unit* o = out_;
+  int last = last_;
+  if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+    // Eight places at a time: the zeros at the end of the text are the
+    // highest bytes of the word that holds its last eight places.
+    while (last >= 7) {
+      std::uint64_t w;
+      std::memcpy(&w, o + last - 7, 8);
+      const std::uint64_t z = w ^ 0x3030303030303030u;
+      const int zeros = z == 0 ? 8 : std::countl_zero(z) >> 3;
+      last -= zeros;
+      if (zeros < 8) break;
+    }
+  }
+  while (o[last] == '0') --last;
   // Every text has a digit after the point; it is the only digit left there.
-  if (out_[last_] == '.') ++last_;
+  if (o[last] == '.') ++last;
+  last_ = last;
 }
 
 template <class Unit>
@@ -64,19 +66,27 @@ void DecimalChars<Unit>::exponent(int x) {
 
 template <class Unit>
 void DecimalChars<Unit>::plainDigits(int h, int m, int e) {
-  appendDigit(h);
-  std::uint32_t y = fraction28(m);
-  int i = 1;
-  for (; i < e; ++i) {
-    const std::uint32_t t = 10 * y;
-    appendDigit(static_cast<int>(t >> 28));
-    y = t & kMask28;
-  }
-  append('.');
-  for (; i <= 8; ++i) {
-    const std::uint32_t t = 10 * y;
-    appendDigit(static_cast<int>(t >> 28));
-    y = t & kMask28;
+  Unit* o = out_ + last_ + 1;
+  last_ += 10;
+  o[0] = static_cast<Unit>('0' + h);
+  if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+    // The eight digits of m as one word; the point goes in after the first
+    // e - 1 of them, the others move up one place and the last one out.
+    quarlo::core::write8Digits(o + 1, static_cast<std::uint32_t>(m));
+    std::uint64_t w;
+    std::memcpy(&w, o + 1, 8);
+    const int keep = 8 * (e - 1);
+    const std::uint64_t low = w & ((std::uint64_t{1} << keep) - 1);
+    const std::uint64_t moved = (w >> keep) << (keep + 8);
+    const std::uint64_t laid = low | (std::uint64_t{'.'} << keep) | moved;
+    std::memcpy(o + 1, &laid, 8);
+    o[9] = static_cast<Unit>(w >> 56);
+  } else {
+    Unit digits[8];
+    quarlo::core::write8Digits(digits, static_cast<std::uint32_t>(m));
+    for (int i = 1; i < e; ++i) o[i] = digits[i - 1];
+    o[e] = '.';
+    for (int i = e; i < 9; ++i) o[i + 1] = digits[i - 1];
   }
 }
 
