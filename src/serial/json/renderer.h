@@ -87,7 +87,7 @@ class Renderer : public JsVisitor {
   /// text is unchanged.
   void reserve(std::int32_t places) { buffer_.ensureLength(places); }
   /// Drains the buffer: completely at depth 0, above 1000 places inside containers.
-  void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, depth_ == 0 ? 0 : 1000); }
+  void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, drainAbove_); }
   /// Writes a string value (or key contents, while a key is being written).
   Any visitNonNullString(std::string_view s, std::int32_t) {
     writeString(s);
@@ -155,6 +155,7 @@ class Renderer : public JsVisitor {
     *o = static_cast<Unit>(bracket);
     buffer_.setLength(static_cast<std::int32_t>(o + 1 - buffer_.arr()));
     ++depth_;
+    drainAbove_ = 1000;
     pending_ = indentBit_;
   }
   /// An array element was written.
@@ -181,7 +182,7 @@ class Renderer : public JsVisitor {
   void objectValueDone() { pending_ |= kComma | indentBit_; }
   /// Closes "]" or "}".
   void closeContainer(char bracket) {
-    --depth_;
+    if (--depth_ == 0) drainAbove_ = 0;
     // An indented container with elements ends on a line of its own.
     if ((pending_ & (kComma | kIndent)) == (kComma | kIndent)) renderIndent();
     pending_ &= kQuote;
@@ -247,6 +248,7 @@ class Renderer : public JsVisitor {
   Unit room_[kRoom];
   Buffer buffer_;
   std::int32_t depth_ = 0;
+  std::int32_t drainAbove_ = 0;  // 0 at depth 0, else 1000
 };
 
 /// Writes JSON text into a std::string (the text writer).
