@@ -1,6 +1,7 @@
 // The nested loop, the string scans and the failure texts of the parser.
 #include "serial/json/char_parser.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -169,55 +170,63 @@ std::string_view CharParser::escapedString(std::size_t i, std::size_t j, std::si
 }
 
 CharParser::NumberText CharParser::scanNumber(std::size_t i, bool top) {
+  const char* s = s_.data();
   // At the end of the text a top-level number is complete; a nested one
   // (which still needs its closing bracket) has run out of input.
-  auto peek = [&](std::size_t p) -> int {
-    if (p < n_) return static_cast<unsigned char>(s_[p]);
-    if (top) return -1;
-    exhausted();
+  auto atEnd = [&](std::size_t j) {
+    if (j < n_) return false;
+    if (!top) exhausted();
+    return true;
   };
-  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
   NumberText n{0, -1, -1, 0, 0, true, false};
-  int count = 0;  // digits taken into n.digits
-  auto takeDigits = [&](std::size_t& j, bool fraction) {
-    for (int c; isDigit(c = peek(j)); ++j) {
-      n.digits = n.digits * 10 + static_cast<unsigned>(c - '0');
-      if (++count > 19) n.digitsFit = false;
-      if (fraction) --n.exp10;
+  // The end of the digit run from j, each digit taken into n.digits (which
+  // wraps past 19 digits; digitsFit says so).
+  auto digits = [&](std::size_t j) {
+    for (; j < n_; ++j) {
+      const unsigned d = static_cast<unsigned char>(s[j]) - '0';
+      if (d > 9) break;
+      n.digits = n.digits * 10 + d;
     }
+    return j;
   };
   std::size_t j = i;
   if (at(j) == '-') {
     n.negative = true;
     ++j;
   }
+  std::size_t count = 1;
   if (at(j) == '0') {
     ++j;
   } else {
     const std::size_t first = j;
-    takeDigits(j, false);
+    j = digits(j);
     if (j == first) fail("expected digit", i);
+    count = j - first;
   }
-  if (peek(j) == '.') {
+  if (!atEnd(j) && s[j] == '.') {
     n.decIndex = static_cast<std::int32_t>(j - i);
     ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
-    takeDigits(j, true);
+    const std::size_t first = j;
+    j = digits(j);
+    count += j - first;
+    n.exp10 = -static_cast<std::int32_t>(std::min<std::size_t>(j - first, 100000));
   }
-  const int e = peek(j);
-  if (e == 'e' || e == 'E') {
+  if (!atEnd(j) && (s[j] == 'e' || s[j] == 'E')) {
     n.expIndex = static_cast<std::int32_t>(j - i);
     ++j;
     const unsigned char sign = at(j);
     if (sign == '+' || sign == '-') ++j;
     if (!isDigit(at(j))) fail("expected digit", i);
     std::int32_t power = 0;
-    for (int c; isDigit(c = peek(j)); ++j) {
-      if (power < 10000) power = power * 10 + (c - '0');
+    for (; !atEnd(j) && isDigit(static_cast<unsigned char>(s[j])); ++j) {
+      if (power < 10000) power = power * 10 + (s[j] - '0');
     }
-    if (power >= 10000) n.digitsFit = false;
+    if (power >= 10000) count = 100;
     n.exp10 += sign == '-' ? -power : power;
   }
+  n.digitsFit = count <= 19;
   n.length = j - i;
   return n;
 }
@@ -236,100 +245,98 @@ char CharParser::scanLiteral(std::size_t i, std::size_t& next) {
 
 template <class Sink>
 void CharParser::loop(Sink& sink, std::size_t i, State state, std::size_t& next) {
-  auto continues = [&sink] { return sink.isObj() ? kObjCont : kArrCont; };
+  // The grammar's places are positions in this code rather than one
+  // dispatch per token, so the branches follow the document's shape: a key
+  // is followed by its colon, a value by a comma or the container's end.
+  // `state` names the place for the failure texts.
+  auto skipWhitespace = [&] {
+    while (true) {
+      const unsigned char c = at(i);
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+      ++i;
+    }
+  };
   while (true) {
-    const unsigned char c = at(i);
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-        ++i;
-        continue;
-      case '"': {
+    bool closing = false;  // the bracket at i ends the innermost container
+    if (state == kKey || state == kObjStart) {
+      const unsigned char c = skipWhitespace();
+      if (c == '"') {
         const std::int32_t idx = index(i);
-        if (state == kKey || state == kObjStart) {
-          sink.key(string(i, i), idx);
-          state = kColon;
-        } else if (state == kValue || state == kArrStart) {
-          sink.string(string(i, i), idx);
-          state = continues();
-        } else {
-          failState(state, i);
-        }
-        continue;
-      }
-      case ':':
-        if (state != kColon) failState(state, i);
+        sink.key(string(i, i), idx);
+        if (skipWhitespace() != ':') failState(kColon, i);
+        ++i;
         state = kValue;
-        ++i;
-        continue;
-      case '[':
-      case '{':
-        if (state != kValue && state != kArrStart) failState(state, i);
-        if (c == '[') {
-          sink.openArray(index(i));
-          state = kArrStart;
-        } else {
-          sink.openObject(index(i));
-          state = kObjStart;
-        }
-        ++i;
-        continue;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9': {
-        if (state != kValue && state != kArrStart) failState(state, i);
-        const NumberText n = scanNumber(i, false);
-        sink.number(s_.data() + i, n, index(i));
-        i += n.length;
-        state = continues();
-        continue;
-      }
-      case 't':
-      case 'f':
-      case 'n': {
-        if (state != kValue && state != kArrStart) failState(state, i);
-        const std::int32_t idx = index(i);
-        sink.literal(scanLiteral(i, i), idx);
-        state = continues();
-        continue;
-      }
-      case ',':
-        if (state == kArrCont) {
-          state = kValue;
-        } else if (state == kObjCont) {
-          state = kKey;
-        } else {
-          failState(state, i);
-        }
-        ++i;
-        continue;
-      case ']':
-      case '}': {
-        const bool arr = c == ']';
-        if (arr ? (state != kArrCont && state != kArrStart)
-                : (state != kObjCont && state != kObjStart)) {
-          failState(state, i);
-        }
-        if (sink.close(index(i))) {
-          next = i + 1;
-          return;
-        }
-        state = continues();
-        ++i;
-        continue;
-      }
-      default:
+      } else if (c == '}' && state == kObjStart) {
+        closing = true;
+      } else {
         failState(state, i);
+      }
+    }
+    if (!closing) {
+      const unsigned char c = skipWhitespace();
+      const std::int32_t idx = index(i);
+      switch (c) {
+        case '"':
+          sink.string(string(i, i), idx);
+          break;
+        case '[':
+          sink.openArray(idx);
+          ++i;
+          state = kArrStart;
+          continue;
+        case '{':
+          sink.openObject(idx);
+          ++i;
+          state = kObjStart;
+          continue;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
+          const NumberText n = scanNumber(i, false);
+          sink.number(s_.data() + i, n, idx);
+          i += n.length;
+          break;
+        }
+        case 't':
+        case 'f':
+        case 'n':
+          sink.literal(scanLiteral(i, i), idx);
+          break;
+        case ']':
+          if (state != kArrStart) failState(state, i);
+          closing = true;
+          break;
+        default:
+          failState(state, i);
+      }
+    }
+    // A value is complete (or a container ends empty): a comma follows, or
+    // the end of the innermost container, which completes its parent's value.
+    while (true) {
+      if (!closing) {
+        state = sink.isObj() ? kObjCont : kArrCont;
+        const unsigned char c = skipWhitespace();
+        if (c == ',') {
+          ++i;
+          state = state == kObjCont ? kKey : kValue;
+          break;
+        }
+        if (c != (state == kObjCont ? '}' : ']')) failState(state, i);
+      }
+      closing = false;
+      if (sink.close(index(i))) {
+        next = i + 1;
+        return;
+      }
+      ++i;
     }
   }
 }

@@ -85,12 +85,20 @@ bool TreeAssembler::close() {
   return false;
 }
 
+// The values among n that hold a block: from now on their container's.
+std::int64_t TreeAssembler::blocksAmong(const Value* values, std::size_t n) noexcept {
+  std::int64_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) k += values[i].hasBlock() ? 1 : 0;
+  return k;
+}
+
 Value TreeAssembler::array(Value* items, std::size_t n) {
   Value made(Value::Kind::Arr);
   if (n == 0) return made;
   ArrBlock* b = ArrValue::newBlock(n, arena());
   std::memcpy(static_cast<void*>(b->items()), items, n * sizeof(Value));
   b->size = static_cast<std::uint32_t>(n);
+  arena_->uncount(blocksAmong(items, n));
   made.u_.arr.b_ = b;
   return made;
 }
@@ -104,25 +112,40 @@ Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
   std::memcpy(static_cast<void*>(entries), keysAndValues, n * sizeof(Entry));
   b->size = static_cast<std::uint32_t>(n);
   b->adds = static_cast<std::uint32_t>(n);
+  arena_->uncount(blocksAmong(keysAndValues, 2 * n));
+  made.u_.obj.b_ = b;
   bool repeated = false;
   if (b->indexMask) {
     for (std::uint32_t i = 0; i < n && !repeated; ++i) repeated = !ObjValue::indexEntry(b, i);
   } else {
     repeated = anyRepeated(keysAndValues, n);
   }
-  if (!repeated) {
-    made.u_.obj.b_ = b;
-    return made;
+  if (repeated) keepFirstPlaces(b);
+  return made;
+}
+
+void TreeAssembler::keepFirstPlaces(ObjBlock* b) noexcept {
+  // Rare: a key came again. Its first entry takes the later value, and the
+  // later entries go; what they held stays in the arena, uncounted, and
+  // goes with it.
+  Entry* entries = b->entries();
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < b->size; ++i) {
+    std::uint32_t j = 0;
+    while (j < kept && !sameKey(entries[j].first.v_, entries[i].first.v_)) ++j;
+    if (j < kept) {
+      std::memcpy(static_cast<void*>(&entries[j].second), &entries[i].second, sizeof(Value));
+    } else {
+      if (kept != i) std::memcpy(static_cast<void*>(&entries[kept]), &entries[i], sizeof(Entry));
+      ++kept;
+    }
   }
-  // Rare: rebuild through the map's own put, which keeps the first place.
-  ObjValue map;
-  map.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    map.update(entries[i].first.view(), std::move(entries[i].second));
-    entries[i].~Entry();
+  b->size = kept;
+  b->adds = kept;
+  if (b->indexMask) {
+    std::memset(b->index(), 0, (b->indexMask + std::size_t{1}) * sizeof(std::uint32_t));
+    for (std::uint32_t i = 0; i < kept; ++i) ObjValue::indexEntry(b, i);
   }
-  storage::release(&b->head);
-  return Value::fromObj(std::move(map));
 }
 
 }  // namespace quarjson

@@ -50,6 +50,8 @@ class TreeAssembler {
   void growScratch();
   Value array(Value* items, std::size_t n);
   Value object(Value* keysAndValues, std::size_t n);
+  static void keepFirstPlaces(detail::ObjBlock* b) noexcept;
+  static std::int64_t blocksAmong(const Value* values, std::size_t n) noexcept;
 
   static constexpr std::size_t kInlineSlots = 32;
 

@@ -212,12 +212,15 @@ struct Value::Teardown {
     if (v.kind_ == Kind::Arr) {
       if (ArrBlock* b = v.u_.arr.b_) {
         Value* items = b->items();
+        // A parsed sequence nobody opened goes whole, with its elements.
+        if (!b->head.ownsChildren()) b->size = 0;
         for (std::uint32_t i = 0; i < b->size; ++i) {
           if (items[i].kind_ >= Kind::Str) child(items[i], levels, pending);
         }
         storage::release(&b->head);
       }
     } else if (ObjBlock* b = v.u_.obj.b_) {
+      if (!b->head.ownsChildren()) b->size = 0;
       for (std::uint32_t i = 0; i < b->size; ++i) {
         Entry& e = b->entries()[i];
         if (e.first.v_.small_ == kLongText) child(e.first.v_, levels, pending);
@@ -319,12 +322,22 @@ ArrValue& ArrValue::operator=(ArrValue&& other) noexcept {
 
 ArrValue::~ArrValue() {
   if (!b_) return;
-  for (Value& v : *this) v.~Value();
+  if (b_->head.ownsChildren()) {
+    for (std::uint32_t i = 0; i < b_->size; ++i) b_->items()[i].~Value();
+  }
   storage::release(&b_->head);
+}
+
+void ArrValue::countChildren() noexcept {
+  std::int64_t n = 0;
+  for (std::uint32_t i = 0; i < b_->size; ++i) n += b_->items()[i].hasBlock() ? 1 : 0;
+  b_->head.arena()->retain(n);
+  b_->head.setChildrenCounted();
 }
 
 void ArrValue::reserve(std::size_t n) {
   if (n <= capacity()) return;
+  prepareChange();
   ArrBlock* grown = newBlock(n, nullptr);
   if (b_) {
     // Values hold no pointers into themselves: their bytes move as they are.
@@ -336,19 +349,21 @@ void ArrValue::reserve(std::size_t n) {
 }
 
 Value* ArrValue::appendSlot() {
+  prepareChange();
   const std::size_t n = size();
   if (n == capacity()) reserve(n < 4 ? 4 : n * 2);
   return b_->items() + n;
 }
 
 void ArrValue::pop_back() noexcept {
+  prepareChange();
   b_->items()[b_->size - 1].~Value();
   --b_->size;
 }
 
 void ArrValue::clear() noexcept {
   if (!b_) return;
-  for (Value& v : *this) v.~Value();
+  for (Value& v : *this) v.~Value();  // begin() prepares the change
   b_->size = 0;
 }
 
@@ -386,8 +401,20 @@ ObjValue& ObjValue::operator=(ObjValue&& other) noexcept {
 
 ObjValue::~ObjValue() {
   if (!b_) return;
-  for (Entry& e : entries()) e.~Entry();
+  if (b_->head.ownsChildren()) {
+    for (std::uint32_t i = 0; i < b_->size; ++i) b_->entries()[i].~Entry();
+  }
   storage::release(&b_->head);
+}
+
+void ObjValue::countChildren() noexcept {
+  std::int64_t n = 0;
+  for (std::uint32_t i = 0; i < b_->size; ++i) {
+    const Entry& e = b_->entries()[i];
+    n += (e.first.v_.hasBlock() ? 1 : 0) + (e.second.hasBlock() ? 1 : 0);
+  }
+  b_->head.arena()->retain(n);
+  b_->head.setChildrenCounted();
 }
 
 Entry* ObjValue::find(std::string_view key) const noexcept {
@@ -408,6 +435,7 @@ Entry* ObjValue::find(std::string_view key) const noexcept {
 }
 
 void ObjValue::grow(std::size_t atLeast) {
+  prepareChange();
   ObjBlock* grown = newBlock(atLeast, nullptr);
   if (b_) {
     std::memcpy(static_cast<void*>(grown->entries()), b_->entries(), b_->size * sizeof(Entry));
@@ -426,6 +454,7 @@ void ObjValue::reserve(std::size_t n) {
 }
 
 void ObjValue::append(std::string_view key, Value&& value) {
+  prepareChange();
   const std::size_t n = size();
   if (!b_ || n == b_->cap) grow(n < 4 ? 4 : n * 2);
   Entry* e = new (b_->entries() + n) Entry{Key(key), Value()};
@@ -436,6 +465,7 @@ void ObjValue::append(std::string_view key, Value&& value) {
 }
 
 std::optional<Value> ObjValue::put(std::string_view key, Value value) {
+  prepareChange();
   if (Entry* present = find(key)) {
     std::optional<Value> previous(std::move(present->second));
     present->second = std::move(value);
@@ -446,6 +476,7 @@ std::optional<Value> ObjValue::put(std::string_view key, Value value) {
 }
 
 void ObjValue::update(std::string_view key, Value value) {
+  prepareChange();
   if (Entry* present = find(key)) {
     present->second = std::move(value);
   } else {
@@ -462,6 +493,7 @@ ObjValue& ObjValue::operator+=(std::pair<std::string, Value> entry) {
 }
 
 Value* ObjValue::get(std::string_view key) noexcept {
+  prepareChange();
   Entry* e = find(key);
   return e ? &e->second : nullptr;
 }
@@ -475,7 +507,8 @@ Value& ObjValue::apply(std::string_view key) {
   throw vantle::base::NoSuchElementException("key not found: " + std::string(key));
 }
 const Value& ObjValue::apply(std::string_view key) const {
-  return const_cast<ObjValue*>(this)->apply(key);
+  if (const Value* v = get(key)) return *v;
+  throw vantle::base::NoSuchElementException("key not found: " + std::string(key));
 }
 
 Value ObjValue::getOrElse(std::string_view key, Value fallback) const {

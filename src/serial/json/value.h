@@ -89,6 +89,10 @@ class ArrValue {
   friend class TreeAssembler;
   /// A block with room for `cap` elements, none in use.
   static detail::ArrBlock* newBlock(std::size_t cap, storage::Arena* arena);
+  /// Before a change: the elements of a parsed sequence become counted one
+  /// by one (see value_storage.h), so each can be replaced or moved out.
+  void prepareChange() noexcept;
+  void countChildren() noexcept;
   /// The slot past the last element, with room made for it; the caller
   /// constructs the element there.
   Value* appendSlot();
@@ -169,6 +173,10 @@ class ObjValue {
   /// Enters entry `pos` into the block's index; false (and nothing
   /// entered) when an earlier entry has the same key.
   static bool indexEntry(detail::ObjBlock* b, std::uint32_t pos) noexcept;
+  /// Before a change: the keys and values of a parsed map become counted
+  /// one by one (see value_storage.h).
+  void prepareChange() noexcept;
+  void countChildren() noexcept;
   std::uint64_t adds() const noexcept;
   Entry* find(std::string_view key) const noexcept;
   void append(std::string_view key, Value&& value);
@@ -273,6 +281,8 @@ class Value final {
   }
   struct Teardown;
   friend struct Teardown;
+  /// Whether the value holds a block: a long text or a non-empty container.
+  bool hasBlock() const noexcept;
   /// Frees a string's block or a container's tree; the value is null after.
   void destroy() noexcept;
   /// A copy of v whose containers are empty (with room for v's entries).
@@ -413,9 +423,13 @@ struct ObjBlock {
 
 inline ArrValue& Value::arr() {
   if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
+  u_.arr.prepareChange();
   return u_.arr;
 }
-inline const ArrValue& Value::arr() const { return const_cast<Value*>(this)->arr(); }
+inline const ArrValue& Value::arr() const {
+  if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");
+  return u_.arr;
+}
 inline double Value::num() const {
   if (kind_ != Kind::Num) invalid("Expected quarjson.Num");
   return u_.num;
@@ -427,17 +441,43 @@ inline std::string_view Value::str() const {
 }
 inline ObjValue& Value::obj() {
   if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
+  u_.obj.prepareChange();
   return u_.obj;
 }
-inline const ObjValue& Value::obj() const { return const_cast<Value*>(this)->obj(); }
+inline const ObjValue& Value::obj() const {
+  if (kind_ != Kind::Obj) invalid("Expected quarjson.Obj");
+  return u_.obj;
+}
+inline bool Value::hasBlock() const noexcept {
+  switch (kind_) {
+    case Kind::Str:
+      return small_ == kLongText;
+    case Kind::Arr:
+      return u_.arr.b_ != nullptr;
+    case Kind::Obj:
+      return u_.obj.b_ != nullptr;
+    default:
+      return false;
+  }
+}
+
+inline void ArrValue::prepareChange() noexcept {
+  if (b_ && !b_->head.ownsChildren()) countChildren();
+}
+inline void ObjValue::prepareChange() noexcept {
+  if (b_ && !b_->head.ownsChildren()) countChildren();
+}
 
 inline std::size_t ArrValue::size() const noexcept { return b_ ? b_->size : 0; }
 inline std::size_t ArrValue::capacity() const noexcept { return b_ ? b_->cap : 0; }
-inline Value* ArrValue::data() noexcept { return b_ ? b_->items() : nullptr; }
+inline Value* ArrValue::data() noexcept {
+  prepareChange();
+  return b_ ? b_->items() : nullptr;
+}
 inline const Value* ArrValue::data() const noexcept { return b_ ? b_->items() : nullptr; }
-inline Value& ArrValue::operator[](std::size_t i) noexcept { return b_->items()[i]; }
+inline Value& ArrValue::operator[](std::size_t i) noexcept { return data()[i]; }
 inline const Value& ArrValue::operator[](std::size_t i) const noexcept { return b_->items()[i]; }
-inline Value* ArrValue::end() noexcept { return b_ ? b_->items() + b_->size : nullptr; }
+inline Value* ArrValue::end() noexcept { return b_ ? data() + b_->size : nullptr; }
 inline const Value* ArrValue::end() const noexcept { return b_ ? b_->items() + b_->size : nullptr; }
 inline void ArrValue::push_back(const Value& v) { emplace_back(v); }
 inline void ArrValue::push_back(Value&& v) { emplace_back(std::move(v)); }
@@ -455,6 +495,7 @@ Value& ArrValue::emplace_back(A&&... args) {
 inline std::size_t ObjValue::size() const noexcept { return b_ ? b_->size : 0; }
 inline std::uint64_t ObjValue::adds() const noexcept { return b_ ? b_->adds : 0; }
 inline std::span<Entry> ObjValue::entries() noexcept {
+  prepareChange();
   return b_ ? std::span<Entry>(b_->entries(), b_->size) : std::span<Entry>();
 }
 inline std::span<const Entry> ObjValue::entries() const noexcept {

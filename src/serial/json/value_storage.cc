@@ -17,19 +17,13 @@ void* heapBlock(std::size_t bytes) {
 }  // namespace
 
 void* allocate(std::size_t bytes, Arena* arena) {
-  if (arena) {
-    if (void* p = arena->take(bytes)) {
-      static_cast<BlockHead*>(p)->arena = arena;
-      return p;
-    }
-  }
-  void* p = heapBlock(bytes);
-  static_cast<BlockHead*>(p)->arena = nullptr;
+  void* p = arena ? arena->take(bytes) : heapBlock(bytes);
+  static_cast<BlockHead*>(p)->setArena(arena);
   return p;
 }
 
 void release(BlockHead* block) noexcept {
-  if (Arena* a = block->arena) {
+  if (Arena* a = block->arena()) {
     a->giveBack();
   } else {
     std::free(block);
@@ -37,8 +31,6 @@ void release(BlockHead* block) noexcept {
 }
 
 Arena* Arena::create() {
-  // The first chunk shares the arena's own allocation, so a small document
-  // costs a single heap block.
   static_assert(sizeof(Arena) % 8 == 0 && sizeof(Arena) < kFirstBlock);
   void* p = heapBlock(kFirstBlock);
   auto* a = new (p) Arena();
@@ -47,21 +39,28 @@ Arena* Arena::create() {
   return a;
 }
 
-bool Arena::grow(std::size_t bytes) {
-  if (bytes > kLargestChunk / 4) return false;
+void* Arena::takeFresh(std::size_t bytes) {
+  if (bytes > kLargestChunk / 4) {
+    // A large block gets a chunk of its own; the current chunk stays open.
+    auto* c = static_cast<Chunk*>(heapBlock(sizeof(Chunk) + bytes));
+    c->next = chunks_;
+    chunks_ = c;
+    return c + 1;
+  }
   std::size_t size = nextChunk_;
   while (size < bytes + sizeof(Chunk)) size *= 2;
   auto* c = static_cast<Chunk*>(heapBlock(size));
   c->next = chunks_;
   chunks_ = c;
-  next_ = reinterpret_cast<char*>(c) + sizeof(Chunk);
-  end_ = reinterpret_cast<char*>(c) + size;
   if (nextChunk_ < kLargestChunk) nextChunk_ *= 2;
-  return true;
+  char* p = reinterpret_cast<char*>(c + 1);
+  next_ = p + bytes;
+  end_ = reinterpret_cast<char*>(c) + size;
+  return p;
 }
 
 void Arena::finish() noexcept {
-  const std::int64_t unheld = taken_ - kHeld;
+  const std::int64_t unheld = counted_ - kHeld;
   if (live_.fetch_add(unheld, std::memory_order_acq_rel) + unheld == 0) destroy();
 }
 

@@ -1,10 +1,12 @@
 // The heap blocks behind value trees: string texts, array sequences and
 // object entry tables. A block comes either from the general heap or from an
-// arena, a run of chunks that a parse fills front to back. An arena lives
-// until the last of its blocks is released, whatever tree or thread holds it,
-// so subtrees moved out of a parsed tree stay valid after the tree is gone,
-// while a whole parsed tree is given back in a few frees instead of one per
-// container.
+// arena, a run of chunks that a parse fills front to back.
+//
+// An arena lives as long as any of its blocks is counted: a tree's root
+// block, and every block whose parent container has been opened for change.
+// The children of a container nobody changed are not counted; they go with
+// it, so a parsed tree is given back without visiting its nodes, while
+// subtrees moved out of a changed tree stay valid after the tree is gone.
 #pragma once
 
 #include <atomic>
@@ -15,16 +17,24 @@ namespace quarjson::storage {
 
 class Arena;
 
-/// The start of every block: the arena it came from (none for the heap).
-struct BlockHead {
-  Arena* arena;
+/// The start of every block: the arena it came from (none for the heap)
+/// and, for containers, whether their children are counted one by one.
+class BlockHead {
+ public:
+  Arena* arena() const noexcept { return reinterpret_cast<Arena*>(bits_ & ~std::uintptr_t{1}); }
+  /// Heap blocks own their children, arena blocks once they were opened.
+  bool ownsChildren() const noexcept { return bits_ == 0 || (bits_ & 1) != 0; }
+  void setChildrenCounted() noexcept { bits_ |= 1; }
+  void setArena(Arena* a) noexcept { bits_ = reinterpret_cast<std::uintptr_t>(a); }
+
+ private:
+  std::uintptr_t bits_;
 };
 
 /// A block of `bytes` bytes (8-aligned) from the arena, or from the heap when
-/// `arena` is null or the block is too large for its chunks. Throws
-/// std::bad_alloc when memory is exhausted.
+/// `arena` is null. Throws std::bad_alloc when memory is exhausted.
 void* allocate(std::size_t bytes, Arena* arena);
-/// Gives a block back to where it came from.
+/// Gives a counted block back to where it came from.
 void release(BlockHead* block) noexcept;
 
 class Arena {
@@ -34,18 +44,23 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  /// The arena's memory for one block, or null when the block is too large.
+  /// The arena's memory for one block, counted.
   void* take(std::size_t bytes) {
     bytes = (bytes + 7) & ~std::size_t{7};
-    if (static_cast<std::size_t>(end_ - next_) < bytes && !grow(bytes)) return nullptr;
+    ++counted_;
+    if (static_cast<std::size_t>(end_ - next_) < bytes) return takeFresh(bytes);
     void* p = next_;
     next_ += bytes;
-    ++taken_;
     return p;
   }
-  /// The creator lets go: from now on the arena ends with its last block.
+  /// The creator's blocks that became children of one of its containers
+  /// are no longer counted.
+  void uncount(std::int64_t n) noexcept { counted_ -= n; }
+  /// The creator lets go: from now on the arena ends with its last counted block.
   void finish() noexcept;
-  /// One block is given back; the last one frees the arena.
+  /// n more counted blocks, the children of a container opened for change.
+  void retain(std::int64_t n) noexcept { live_.fetch_add(n, std::memory_order_relaxed); }
+  /// One counted block is given back; the last one frees the arena.
   void giveBack() noexcept {
     if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
   }
@@ -65,11 +80,11 @@ class Arena {
 
   Arena() = default;
   ~Arena() = default;
-  bool grow(std::size_t bytes);
+  void* takeFresh(std::size_t bytes);
   void destroy() noexcept;
 
   std::atomic<std::int64_t> live_{kHeld};
-  std::int64_t taken_ = 0;
+  std::int64_t counted_ = 0;  // the creator's count, added to live_ by finish()
   char* next_ = nullptr;
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;

@@ -177,14 +177,44 @@ TEST(Value, ParsedTreesStayUsableAsOrdinaryValues) {
   EXPECT_EQ(list.render(), "[1,2,3]");
 }
 
+TEST(Value, ParsedTreesGoWholeOrPartWithoutLeaksOrDanglingParts) {
+  // A parsed tree's untouched containers are given back whole; opened ones
+  // part by part. The sanitizer builds check both for leaks and reuse.
+  const std::string big(300000, 'x');  // past the arena's chunk size
+  const std::string text = "{\"a\":[[\"" + big +
+                           "\",{\"k\":\"a long text past the inline size\"}],[1]],"
+                           "\"b\":{\"c\":[\"another long text past the inline size\"]}}";
+  {
+    const Value untouched = parse(text);
+    EXPECT_EQ(untouched.render(), text);
+  }
+  Value deep;
+  Value sibling;
+  {
+    Value v = parse(text);
+    deep = std::move(v["a"].arr()[0].arr()[1]);
+    sibling = v["b"];  // a copy, from the tree's const side
+    v["a"].arr()[0].arr()[0] = Str("replaced");
+    EXPECT_EQ(v["a"].render(), "[[\"replaced\",null],[1]]");
+  }
+  EXPECT_EQ(deep.render(), "{\"k\":\"a long text past the inline size\"}");
+  EXPECT_EQ(sibling.render(), "{\"c\":[\"another long text past the inline size\"]}");
+  // A parse that fails half way gives back what it built.
+  for (const std::string& bad :
+       {text.substr(0, text.size() - 3), text + "x", "[[\"" + big + "\"],{"}) {
+    EXPECT_ANY_THROW(parse(bad)) << bad.size();
+  }
+}
+
 TEST(Value, ParsedObjectsKeepTheFirstPlaceAndLastValueOfARepeatedKey) {
   const struct {
     std::string text;
     std::string rendered;
   } cases[] = {
       {"{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}"},
-      {"{\"a long key past the inline size\":1,\"a long key past the inline size\":2}",
-       "{\"a long key past the inline size\":2}"},
+      {"{\"a long key past the inline size\":[\"a long text past the inline size\"],"
+       "\"a long key past the inline size\":\"another long text past the inline size\"}",
+       "{\"a long key past the inline size\":\"another long text past the inline size\"}"},
       // Past the size from which objects keep a hash index.
       {"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9,"
        "\"k3\":[],\"k10\":10}",
