@@ -95,6 +95,32 @@ void Renderer<Buffer, Out>::renderIndent() {
 }
 
 template <class Buffer, class Out>
+void Renderer<Buffer, Out>::writeLongerString(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  const bool quoted = !writingKey_;
+  const std::size_t room = n < kDirectLimit ? n : 0;
+  Unit* o = beginValue(room + 2);
+  *o = '"';
+  o += quoted;
+  const std::size_t plain =
+      room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
+  if (plain < n) return writeEscaped(s, o, plain, quoted);
+  o += n;
+  *o = '"';
+  endValue(o + quoted);
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::writeLongerKey(std::string_view s, std::uint8_t pending) {
+  // Whatever the short path wrote is past the length still: it starts over.
+  pending_ = pending;
+  keyStart();
+  writeLongerString(s);
+  keyDone();
+}
+
+template <class Buffer, class Out>
 void Renderer<Buffer, Out>::writeEscaped(std::string_view s, Unit* at, std::size_t plain,
                                          bool quoted) {
   using quarlo::core::RenderUtils;
@@ -182,12 +208,16 @@ Any Renderer<Buffer, Out>::visitFloat32(float f, std::int32_t index) {
 template <class Buffer, class Out>
 Any Renderer<Buffer, Out>::visitFloat64StringParts(std::string_view s, std::int32_t, std::int32_t,
                                                    std::int32_t) {
-  flushBuffer();
-  buffer_.ensureLength(static_cast<std::int32_t>(s.size()));
-  std::memcpy(buffer_.arr() + buffer_.length(), s.data(), s.size());
-  buffer_.setLength(buffer_.length() + static_cast<std::int32_t>(s.size()));
-  flushCharBuilder();
+  writeAscii(s);
   return result();
+}
+
+template <class Buffer, class Out>
+void Renderer<Buffer, Out>::writeAscii(std::string_view text) {
+  flushBuffer();
+  buffer_.ensureLength(static_cast<std::int32_t>(text.size()));
+  std::memcpy(buffer_.arr() + buffer_.length(), text.data(), text.size());
+  endValue(buffer_.arr() + buffer_.length() + text.size());
 }
 
 template class Renderer<quarlo::core::CharBuilder, std::string>;

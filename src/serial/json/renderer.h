@@ -87,7 +87,7 @@ class Renderer : public JsVisitor {
   /// text is unchanged.
   void reserve(std::int32_t places) { buffer_.ensureLength(places); }
   /// Drains the buffer: completely at depth 0, above 1000 places inside containers.
-  void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, depth_ == 0 ? 0 : 1000); }
+  void flushCharBuilder() { buffer_.writeOutToIfLongerThan(*out_, drainAbove_); }
   /// Writes a string value (or key contents, while a key is being written).
   Any visitNonNullString(std::string_view s, std::int32_t) {
     writeString(s);
@@ -115,13 +115,15 @@ class Renderer : public JsVisitor {
   void writeString(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
+    // Short strings, the common case, call nothing before their end, so
+    // they need no frame; the others take the word scan out of line.
+    if (n >= 8) return writeLongerString(s);
+    Unit* o = tryBeginValue(n + 2);
+    if (o == nullptr) return writeLongerString(s);
     const bool quoted = !writingKey_;
-    const bool asciiOnly = kBytes || escapeUnicode_;
-    const std::size_t room = n < kDirectLimit ? n : 0;
-    Unit* o = beginValue(room + 2);
     *o = '"';
     o += quoted;
-    const std::size_t plain = room == 0 ? 0 : quarlo::core::copyPlainJsonRun(o, p, 0, n, asciiOnly);
+    const std::size_t plain = quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
     if (plain < n) return writeEscaped(s, o, plain, quoted);
     o += n;
     *o = '"';
@@ -131,22 +133,20 @@ class Renderer : public JsVisitor {
   void writeKey(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
-    if (n >= kDirectLimit) {
-      keyStart();
-      writeString(s);
-      return keyDone();
-    }
-    pending_ |= kQuote;
-    Unit* o = beginValue(n + 3);
+    const std::uint8_t pending = pending_;
+    pending_ = pending | kQuote;
+    // As in writeString: short keys, with the separator, need no frame.
+    Unit* o = n < 8 ? tryBeginValue(n + 3) : nullptr;
+    if (o == nullptr) return writeLongerKey(s, pending);
     const std::size_t plain = quarlo::core::copyPlainJsonRun(o, p, 0, n, kBytes || escapeUnicode_);
-    if (plain < n) {
-      writingKey_ = true;
-      writeEscaped(s, o, plain, false);
-      return keyDone();
-    }
+    o += n;
+    const auto length = static_cast<std::int32_t>(o - buffer_.arr());
     // The buffer drains after the key's text, as it does after a string.
-    endValue(o + n);
-    keyDone();
+    if (plain < n || length > drainAbove_) return writeLongerKey(s, pending);
+    o[0] = '"';
+    o[1] = ':';
+    o[2] = ' ';
+    buffer_.setLength(length + (indent_ == -1 ? 2 : 3));
   }
 
   /// Opens "[" or "{".
@@ -155,6 +155,7 @@ class Renderer : public JsVisitor {
     *o = static_cast<Unit>(bracket);
     buffer_.setLength(static_cast<std::int32_t>(o + 1 - buffer_.arr()));
     ++depth_;
+    drainAbove_ = 1000;
     pending_ = indentBit_;
   }
   /// An array element was written.
@@ -181,7 +182,7 @@ class Renderer : public JsVisitor {
   void objectValueDone() { pending_ |= kComma | indentBit_; }
   /// Closes "]" or "}".
   void closeContainer(char bracket) {
-    --depth_;
+    if (--depth_ == 0) drainAbove_ = 0;
     // An indented container with elements ends on a line of its own.
     if ((pending_ & (kComma | kIndent)) == (kComma | kIndent)) renderIndent();
     pending_ &= kQuote;
@@ -221,6 +222,26 @@ class Renderer : public JsVisitor {
     return o + (pending >> 2);
   }
   Unit* beginIndented(std::size_t room);
+  /// beginValue when no indentation is pending and the room is there
+  /// already; else nullptr, with nothing written.
+  Unit* tryBeginValue(std::size_t room) {
+    const unsigned pending = pending_;
+    const std::int32_t length = buffer_.length();
+    if ((pending & kIndent) ||
+        static_cast<std::int64_t>(length) + static_cast<std::int64_t>(room) + 2 >
+            buffer_.capacity()) {
+      return nullptr;
+    }
+    pending_ = 0;
+    Unit* o = buffer_.arr() + length;
+    *o = ',';
+    o += pending & kComma;
+    *o = '"';
+    return o + (pending >> 2);
+  }
+  void writeLongerString(std::string_view s);
+  /// The key the slower way, from the separators `pending` before it.
+  void writeLongerKey(std::string_view s, std::uint8_t pending);
   /// Ends the value's text at `end` and drains the buffer when due.
   void endValue(Unit* end) {
     buffer_.setLength(static_cast<std::int32_t>(end - buffer_.arr()));
@@ -229,10 +250,13 @@ class Renderer : public JsVisitor {
 
   template <std::size_t N>
   void writeLiteral(const char (&text)[N]) {
-    Unit* o = beginValue(N - 1);
+    Unit* o = tryBeginValue(N - 1);
+    if (o == nullptr) return writeAscii(std::string_view(text, N - 1));
     for (std::size_t k = 0; k + 1 < N; ++k) o[k] = static_cast<Unit>(text[k]);
     endValue(o + N - 1);
   }
+  /// A value's text, unescaped, after the pending separators.
+  void writeAscii(std::string_view text);
   void writeInt32(std::int32_t i) { endValue(quarlo::core::writeSigned(beginValue(11), i)); }
   void writeInt64(std::int64_t i);
   void writeEscaped(std::string_view s, Unit* at, std::size_t plain, bool quoted);
@@ -247,6 +271,7 @@ class Renderer : public JsVisitor {
   Unit room_[kRoom];
   Buffer buffer_;
   std::int32_t depth_ = 0;
+  std::int32_t drainAbove_ = 0;  // 0 at depth 0, else 1000
 };
 
 /// Writes JSON text into a std::string (the text writer).

@@ -5,8 +5,12 @@
 // write straight into a caller's buffer, with integer arithmetic only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "serial/core/int_text.h"
 
 namespace quarjson {
 
@@ -53,6 +57,67 @@ class DecimalChars {
   Unit* out_;
   int last_ = -1;
 };
+
+// The digit steps are inline: each formatter runs them once or twice.
+template <class Unit>
+inline void DecimalChars<Unit>::append8Digits(int m) {
+  quarlo::core::write8Digits(out_ + last_ + 1, static_cast<std::uint32_t>(m));
+  last_ += 8;
+}
+
+template <class Unit>
+inline void DecimalChars<Unit>::lowDigits(int l) {
+  if (l != 0) append8Digits(l);
+  removeTrailingZeroes();
+}
+
+template <class Unit>
+inline void DecimalChars<Unit>::removeTrailingZeroes() {
+  const Unit* o = out_;
+  int last = last_;
+  if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+    // Eight places at a time: the zeros at the end of the text are the
+    // highest bytes of the word that holds its last eight places.
+    while (last >= 7) {
+      std::uint64_t w;
+      std::memcpy(&w, o + last - 7, 8);
+      const std::uint64_t z = w ^ 0x3030303030303030u;
+      const int zeros = z == 0 ? 8 : std::countl_zero(z) >> 3;
+      last -= zeros;
+      if (zeros < 8) break;
+    }
+  }
+  while (o[last] == '0') --last;
+  // Every text has a digit after the point; it is the only digit left there.
+  if (o[last] == '.') ++last;
+  last_ = last;
+}
+
+template <class Unit>
+inline void DecimalChars<Unit>::plainDigits(int h, int m, int e) {
+  Unit* o = out_ + last_ + 1;
+  last_ += 10;
+  o[0] = static_cast<Unit>('0' + h);
+  if constexpr (sizeof(Unit) == 1 && std::endian::native == std::endian::little) {
+    // The eight digits of m as one word; the point goes in after the first
+    // e - 1 of them, the others move up one place and the last one out.
+    quarlo::core::write8Digits(o + 1, static_cast<std::uint32_t>(m));
+    std::uint64_t w;
+    std::memcpy(&w, o + 1, 8);
+    const int keep = 8 * (e - 1);
+    const std::uint64_t low = w & ((std::uint64_t{1} << keep) - 1);
+    const std::uint64_t moved = (w >> keep) << (keep + 8);
+    const std::uint64_t laid = low | (std::uint64_t{'.'} << keep) | moved;
+    std::memcpy(o + 1, &laid, 8);
+    o[9] = static_cast<Unit>(w >> 56);
+  } else {
+    Unit digits[8];
+    quarlo::core::write8Digits(digits, static_cast<std::uint32_t>(m));
+    for (int i = 1; i < e; ++i) o[i] = digits[i - 1];
+    o[e] = '.';
+    for (int i = e; i < 9; ++i) o[i + 1] = digits[i - 1];
+  }
+}
 
 /// Formats one 64-bit value at `out`, which has room for kDoubleRoom units.
 template <class Unit>
