@@ -79,7 +79,7 @@ std::size_t CharParser::skipNonAscii(std::size_t j) {
   return k;
 }
 
-std::string_view CharParser::string(std::size_t i, std::size_t& next) {
+std::string_view CharParser::longerString(std::size_t i, std::size_t& next) {
   const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
   std::size_t j = i + 1;
   while (true) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "serial/core/plain_text.h"
 #include "serial/core/visitor.h"
 #include "serial/json/parse_error.h"
 
@@ -84,7 +85,20 @@ class CharParser {
   }
   /// Scans the string whose opening quote is at i; returns its contents
   /// (valid until the next string) and sets next after the closing quote.
-  std::string_view string(std::size_t i, std::size_t& next);
+  [[gnu::always_inline]] std::string_view string(std::size_t i, std::size_t& next) {
+    // Most keys and many values end within the first eight units and need
+    // no escape: one word scan settles them here.
+    if (i + 9 <= n_) {
+      const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
+      const std::size_t j = quarlo::core::plainJsonRunEnd(p, i + 1, i + 9, true);
+      if (j < i + 9 && p[j] == '"') {
+        next = j + 1;
+        return std::string_view(s_.data() + i + 1, j - i - 1);
+      }
+    }
+    return longerString(i, next);
+  }
+  std::string_view longerString(std::size_t i, std::size_t& next);
   std::string_view escapedString(std::size_t i, std::size_t j, std::size_t& next);
   /// Skips one non-ASCII character at j, keeping the UTF-16 count.
   std::size_t skipNonAscii(std::size_t j);
