@@ -451,11 +451,9 @@ class CharParser::ValueSink {
   void openObject(std::int32_t) { tree_.openObject(); }
   void key(std::string_view text, std::int32_t) { tree_.key(text); }
   void string(std::string_view text, std::int32_t) { tree_.string(text); }
-  void number(const char* chars, NumberText n, std::int32_t) {
-    tree_.plain(Value::fromNum(numberOf(chars, n)));
-  }
+  void number(const char* chars, NumberText n, std::int32_t) { tree_.number(numberOf(chars, n)); }
   void literal(char c, std::int32_t) {
-    tree_.plain(c == 't' ? Value::trueValue() : c == 'f' ? Value::falseValue() : Value::null());
+    tree_.literal(c == 't' ? Value::Kind::True : c == 'f' ? Value::Kind::False : Value::Kind::Null);
   }
   bool close(std::int32_t) { return tree_.close(); }
   Value take() { return tree_.take(); }

@@ -87,32 +87,43 @@ bool TreeAssembler::close() {
     return true;
   }
   // The container takes the place of its first element on the stack.
-  Value made = o.obj ? object(first, n / 2) : array(first, n);
+  void* block = o.obj ? static_cast<void*>(objectBlock(first, n / 2))
+                      : static_cast<void*>(arrayBlock(first, n));
   size_ = o.start;
-  push(std::move(made));
+  Value::placeWords(slot(), static_cast<std::uint64_t>(o.obj ? Value::Kind::Obj : Value::Kind::Arr),
+                    reinterpret_cast<std::uintptr_t>(block));
+  ++size_;
   return false;
 }
 
 Value TreeAssembler::array(Value* items, std::size_t n) {
   Value made(Value::Kind::Arr);
-  if (n == 0) return made;
+  made.u_.arr.b_ = arrayBlock(items, n);
+  return made;
+}
+
+ArrBlock* TreeAssembler::arrayBlock(Value* items, std::size_t n) {
+  if (n == 0) return nullptr;
   ArrBlock* b = ArrValue::newBlock(n, arena());
   std::memcpy(static_cast<void*>(b->items()), items, n * sizeof(Value));
   b->size = static_cast<std::uint32_t>(n);
-  made.u_.arr.b_ = b;
-  return made;
+  return b;
 }
 
 Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
   Value made(Value::Kind::Obj);
-  if (n == 0) return made;
+  made.u_.obj.b_ = objectBlock(keysAndValues, n);
+  return made;
+}
+
+ObjBlock* TreeAssembler::objectBlock(Value* keysAndValues, std::size_t n) {
+  if (n == 0) return nullptr;
   ObjBlock* b = ObjValue::newBlock(n, arena());
   Entry* entries = b->entries();
   // An entry is a key and a value, laid out as two values.
   std::memcpy(static_cast<void*>(entries), keysAndValues, n * sizeof(Entry));
   b->size = static_cast<std::uint32_t>(n);
   b->adds = static_cast<std::uint32_t>(n);
-  made.u_.obj.b_ = b;
   bool repeated = false;
   if (b->indexMask) {
     for (std::uint32_t i = 0; i < n && !repeated; ++i) repeated = !ObjValue::indexEntry(b, i);
@@ -120,7 +131,7 @@ Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
     repeated = anyRepeated(keysAndValues, n);
   }
   if (repeated) keepFirstPlaces(b);
-  return made;
+  return b;
 }
 
 void TreeAssembler::keepFirstPlaces(ObjBlock* b) noexcept {

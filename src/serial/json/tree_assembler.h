@@ -24,9 +24,21 @@ class TreeAssembler {
   void openArray() { opens_.push(Open{size_, false}); }
   void openObject() { opens_.push(Open{size_, true}); }
   /// The next key of the innermost object.
-  void key(std::string_view text) { push(Value::text(text, arena())); }
-  void string(std::string_view text) { push(Value::text(text, arena())); }
-  void plain(Value v) { push(std::move(v)); }
+  void key(std::string_view text) { string(text); }
+  void string(std::string_view text) {
+    if (text.size() > Value::kInlineText) return push(Value::longText(text, arena()));
+    Value::placeShortText(slot(), text);
+    ++size_;
+  }
+  void number(double d) {
+    Value::placeNumber(slot(), d);
+    ++size_;
+  }
+  /// true, false or null.
+  void literal(Value::Kind k) {
+    Value::placeKind(slot(), k);
+    ++size_;
+  }
   /// Closes the innermost container; true when it was the outermost one.
   /// A repeated key keeps its first place and takes the later value.
   bool close();
@@ -42,14 +54,20 @@ class TreeAssembler {
     if (!arena_) arena_ = storage::Arena::create();
     return arena_;
   }
-  void push(Value&& v) {
+  /// The raw slot on top of the stack.
+  void* slot() {
     if (size_ == cap_) growScratch();
-    new (scratch_ + size_) Value(std::move(v));
+    return scratch_ + size_;
+  }
+  void push(Value&& v) {
+    new (slot()) Value(std::move(v));
     ++size_;
   }
   void growScratch();
   Value array(Value* items, std::size_t n);
   Value object(Value* keysAndValues, std::size_t n);
+  detail::ArrBlock* arrayBlock(Value* items, std::size_t n);
+  detail::ObjBlock* objectBlock(Value* keysAndValues, std::size_t n);
   static void keepFirstPlaces(detail::ObjBlock* b) noexcept;
 
   static constexpr std::size_t kInlineSlots = 32;

@@ -15,6 +15,7 @@
 // ValueWritable stand for it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -274,6 +275,16 @@ class Value final {
   /// A text value whose bytes come from the arena (or the heap when null).
   static Value text(std::string_view s, storage::Arena* arena);
   static Value longText(std::string_view s, storage::Arena* arena);
+  // Builders that write a value's bytes straight into raw storage, each
+  // word in one store: the parse's stack reads them back soon after, and
+  // narrow stores followed by a wide load stall the processor.
+  static void placeShortText(void* at, std::string_view s) noexcept;
+  static void placeNumber(void* at, double d) noexcept;
+  static void placeKind(void* at, Kind k) noexcept;
+  static void placeWords(void* at, std::uint64_t w0, std::uint64_t w1) noexcept {
+    std::memcpy(at, &w0, 8);
+    std::memcpy(static_cast<char*>(at) + 8, &w1, 8);
+  }
   void clearBytes() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
   /// Takes other's bytes; other is null afterwards.
   void stealFrom(Value& other) noexcept {
@@ -442,6 +453,44 @@ inline Value Value::text(std::string_view s, storage::Arena* arena) {
     dst[n - 1] = src[n - 1];
   }
   return v;
+}
+
+inline void Value::placeShortText(void* at, std::string_view s) noexcept {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t n = s.size();
+  const auto* c = reinterpret_cast<const unsigned char*>(s.data());
+  // Byte 0 the kind, byte 1 the length, bytes 2 to 15 the text, zero-padded;
+  // the text is read in overlapping words and shifted into place.
+  std::uint64_t w0 = static_cast<std::uint64_t>(Kind::Str) | (std::uint64_t{n} << 8);
+  std::uint64_t w1 = 0;
+  if (n >= 8) {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    std::memcpy(&lo, c, 8);
+    std::memcpy(&hi, c + n - 8, 8);
+    w0 |= lo << 16;
+    w1 = lo >> 48;
+    if (n > 8) w1 |= (hi >> ((16 - n) * 8)) << 16;
+  } else if (n >= 4) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, c, 4);
+    std::memcpy(&hi, c + n - 4, 4);
+    const std::uint64_t v = lo | (std::uint64_t{hi} << ((n - 4) * 8));
+    w0 |= v << 16;
+    w1 = v >> 48;
+  } else if (n > 0) {
+    const std::uint64_t v = std::uint64_t{c[0]} | (std::uint64_t{c[n / 2]} << (n / 2 * 8)) |
+                            (std::uint64_t{c[n - 1]} << ((n - 1) * 8));
+    w0 |= v << 16;
+  }
+  placeWords(at, w0, w1);
+}
+inline void Value::placeNumber(void* at, double d) noexcept {
+  placeWords(at, static_cast<std::uint64_t>(Kind::Num), std::bit_cast<std::uint64_t>(d));
+}
+inline void Value::placeKind(void* at, Kind k) noexcept {
+  placeWords(at, static_cast<std::uint64_t>(k), 0);
 }
 
 inline ArrValue& Value::arr() {

@@ -206,6 +206,20 @@ TEST(Value, ParsedTreesGoWholeOrPartWithoutLeaksOrDanglingParts) {
   }
 }
 
+TEST(Value, ParsedTextsOfEveryInlineLengthKeepTheirUnits) {
+  // Texts up to the inline size are assembled from overlapping words.
+  const std::string units = "0123456789abcdefghij";
+  for (std::size_t n = 0; n <= 16; ++n) {
+    const std::string t = units.substr(0, n);
+    const Value v = parse("[\"" + t + "\",{\"" + t + "\":1,\"" + t + "x\":2}]");
+    EXPECT_EQ(v.arr()[0].str(), t) << n;
+    EXPECT_EQ(v.arr()[0], Str(t)) << n;
+    EXPECT_EQ(v.arr()[1].obj().size(), 2u) << n;
+    EXPECT_EQ(v.arr()[1][t], Num(1)) << n;
+    EXPECT_EQ(v.render(), "[\"" + t + "\",{\"" + t + "\":1,\"" + t + "x\":2}]") << n;
+  }
+}
+
 TEST(Value, ParsedObjectsKeepTheFirstPlaceAndLastValueOfARepeatedKey) {
   const struct {
     std::string text;
