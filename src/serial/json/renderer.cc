@@ -125,7 +125,9 @@ void Renderer<Buffer, Out>::writeEscaped(std::string_view s, Unit* at, std::size
                                          bool quoted) {
   using quarlo::core::RenderUtils;
   if constexpr (kBytes) {
-    if (!escapeUnicode_) {
+    // Only a byte 0xED can start an encoded surrogate; without one the
+    // strict byte path writes what the text path writes.
+    if (!escapeUnicode_ && std::memchr(s.data() + plain, 0xED, s.size() - plain) != nullptr) {
       // The strict byte path starts over after the separators: a failure
       // keeps only what precedes the text's first unit of 127 or more.
       buffer_.setLength(static_cast<std::int32_t>(at - quoted - buffer_.arr()));
