@@ -66,7 +66,7 @@ Unit* escapeSpecial(Unit* o, unsigned char c) {
 
 template <class B>
 void appendRaw(B& dest, const unsigned char* p, std::size_t n) {
-  dest.ensureLength(static_cast<std::int32_t>(n));
+  dest.ensureRoom(n);
   std::memcpy(dest.arr() + dest.length(), p, n);
   dest.setLength(dest.length() + static_cast<std::int32_t>(n));
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ TEST(Renderer, CompactAndIndentedLayouts) {
             "[\n1,\n[\ntrue\n],\n{},\n{\n\"k\\\"ey\": null,\n\"9007199254740993\": \"v\"\n}\n]");
   EXPECT_EQ(compact([](AnyVisitor& v) { v.visitArray(-1, -1)->visitEnd(-1); }, 2), "[]");
   EXPECT_EQ(compact([](AnyVisitor& v) { v.visitObject(-1, true, -1)->visitEnd(-1); }, 2), "{}");
+}
+
+TEST(Renderer, IndentsOutsideTheUsualRange) {
+  // Below compact: line breaks without spaces.
+  EXPECT_EQ(compact(nestedSample, -3), compact(nestedSample, 0));
+  EXPECT_EQ(bytesOf(nestedSample, -3), compact(nestedSample, 0));
+  // An indentation past the buffer's limit fails as any text that long.
+  EXPECT_THROW(compact(nestedSample, INT32_MAX), std::bad_alloc);
+  EXPECT_THROW(bytesOf(nestedSample, INT32_MAX), std::bad_alloc);
 }
 
 TEST(Renderer, NumbersAndLiterals) {
