@@ -52,9 +52,16 @@ bool anyRepeated(const Value* keys, std::size_t n) noexcept {
 }  // namespace
 
 TreeAssembler::~TreeAssembler() {
-  for (std::size_t i = 0; i < size_; ++i) scratch_[i].~Value();
+  // The blocks of the arena are counted where they are roots: what an
+  // unfinished parse left on the stack (given back right here) and the
+  // finished tree.
+  std::int64_t counted = rootHasBlock_ ? 1 : 0;
+  for (std::size_t i = 0; i < size_; ++i) {
+    counted += scratch_[i].hasBlock() ? 1 : 0;
+    scratch_[i].~Value();
+  }
   if (static_cast<void*>(scratch_) != inline_) std::free(scratch_);
-  if (arena_) arena_->finish();
+  if (arena_) arena_->finish(counted);
 }
 
 void TreeAssembler::growScratch() {
@@ -75,6 +82,7 @@ bool TreeAssembler::close() {
   const std::size_t n = size_ - o.start;
   if (opens_.empty()) {
     result_ = o.obj ? object(first, n / 2) : array(first, n);
+    rootHasBlock_ = result_.hasBlock();
     size_ = o.start;
     return true;
   }
@@ -85,20 +93,12 @@ bool TreeAssembler::close() {
   return false;
 }
 
-// The values among n that hold a block: from now on their container's.
-std::int64_t TreeAssembler::blocksAmong(const Value* values, std::size_t n) noexcept {
-  std::int64_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) k += values[i].hasBlock() ? 1 : 0;
-  return k;
-}
-
 Value TreeAssembler::array(Value* items, std::size_t n) {
   Value made(Value::Kind::Arr);
   if (n == 0) return made;
   ArrBlock* b = ArrValue::newBlock(n, arena());
   std::memcpy(static_cast<void*>(b->items()), items, n * sizeof(Value));
   b->size = static_cast<std::uint32_t>(n);
-  arena_->uncount(blocksAmong(items, n));
   made.u_.arr.b_ = b;
   return made;
 }
@@ -112,7 +112,6 @@ Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
   std::memcpy(static_cast<void*>(entries), keysAndValues, n * sizeof(Entry));
   b->size = static_cast<std::uint32_t>(n);
   b->adds = static_cast<std::uint32_t>(n);
-  arena_->uncount(blocksAmong(keysAndValues, 2 * n));
   made.u_.obj.b_ = b;
   bool repeated = false;
   if (b->indexMask) {

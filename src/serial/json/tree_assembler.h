@@ -51,7 +51,6 @@ class TreeAssembler {
   Value array(Value* items, std::size_t n);
   Value object(Value* keysAndValues, std::size_t n);
   static void keepFirstPlaces(detail::ObjBlock* b) noexcept;
-  static std::int64_t blocksAmong(const Value* values, std::size_t n) noexcept;
 
   static constexpr std::size_t kInlineSlots = 32;
 
@@ -63,6 +62,7 @@ class TreeAssembler {
   quarlo::core::SmallStack<Open, 16> opens_;
   storage::Arena* arena_ = nullptr;
   Value result_;
+  bool rootHasBlock_ = false;
 };
 
 }  // namespace quarjson

@@ -68,37 +68,13 @@ ObjBlock* ObjValue::newBlock(std::size_t cap, storage::Arena* arena) {
 
 // ---- Value ------------------------------------------------------------------
 
-namespace {
-
-// Copies up to 14 bytes with fixed-size moves instead of a library call.
-void copySmall(char* dst, const char* src, std::size_t n) noexcept {
-  if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
-}
-
-}  // namespace
-
-Value Value::text(std::string_view s, storage::Arena* arena) {
+Value Value::longText(std::string_view s, storage::Arena* arena) {
   Value v(Kind::Str);
-  if (s.size() <= kInlineText) {
-    v.small_ = static_cast<std::uint8_t>(s.size());
-    copySmall(reinterpret_cast<char*>(&v) + 2, s.data(), s.size());
-  } else {
-    auto* b = static_cast<StrBlock*>(storage::allocate(sizeof(StrBlock) + s.size(), arena));
-    b->size = s.size();
-    std::memcpy(b->chars(), s.data(), s.size());
-    v.small_ = kLongText;
-    v.u_.text = b;
-  }
+  auto* b = static_cast<StrBlock*>(storage::allocate(sizeof(StrBlock) + s.size(), arena));
+  b->size = s.size();
+  std::memcpy(b->chars(), s.data(), s.size());
+  v.small_ = kLongText;
+  v.u_.text = b;
   return v;
 }
 

@@ -273,6 +273,7 @@ class Value final {
   }
   /// A text value whose bytes come from the arena (or the heap when null).
   static Value text(std::string_view s, storage::Arena* arena);
+  static Value longText(std::string_view s, storage::Arena* arena);
   void clearBytes() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
   /// Takes other's bytes; other is null afterwards.
   void stealFrom(Value& other) noexcept {
@@ -420,6 +421,28 @@ struct ObjBlock {
 };
 
 }  // namespace detail
+
+inline Value Value::text(std::string_view s, storage::Arena* arena) {
+  if (s.size() > kInlineText) return longText(s, arena);
+  Value v(Kind::Str);
+  const std::size_t n = s.size();
+  v.small_ = static_cast<std::uint8_t>(n);
+  // Up to 14 bytes with fixed-size moves instead of a library call.
+  char* dst = reinterpret_cast<char*>(&v) + 2;
+  const char* src = s.data();
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+  return v;
+}
 
 inline ArrValue& Value::arr() {
   if (kind_ != Kind::Arr) invalid("Expected quarjson.Arr");

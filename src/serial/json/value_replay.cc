@@ -88,42 +88,45 @@ template <class R>
 void renderPlain(const Value& v, R& r) {
   switch (v.kind()) {
     case Value::Kind::Null:
-      r.R::visitNull(-1);
-      break;
+      return r.writeNull();
     case Value::Kind::True:
-      r.R::visitTrue(-1);
-      break;
+      return r.writeTrue();
     case Value::Kind::False:
-      r.R::visitFalse(-1);
-      break;
+      return r.writeFalse();
     case Value::Kind::Num:
-      r.R::visitFloat64(v.num(), -1);
-      break;
+      return r.writeFloat64(v.num());
     default:
-      r.R::visitString(v.str(), -1);
-      break;
+      return r.writeString(v.str());
   }
 }
 
 // The rest of one container: its elements, or its entries.
 struct Walk {
-  const Value* item = nullptr;
-  const Value* itemsEnd = nullptr;
-  const Entry* entry = nullptr;
-  const Entry* entriesEnd = nullptr;
-  bool obj = false;
+  union {
+    const Value* item;
+    const Entry* entry;
+  };
+  const void* end;
+  bool obj;
 };
 
 template <class R>
 Walk openWalk(const Value& v, R& r) {
+  Walk w;
   if (v.isArr()) {
     r.openContainer('[');
     const ArrValue& items = v.arr();
-    return Walk{items.begin(), items.end(), nullptr, nullptr, false};
+    w.item = items.begin();
+    w.end = items.end();
+    w.obj = false;
+  } else {
+    r.openContainer('{');
+    const auto entries = v.obj().entries();
+    w.entry = entries.data();
+    w.end = entries.data() + entries.size();
+    w.obj = true;
   }
-  r.openContainer('{');
-  const auto entries = v.obj().entries();
-  return Walk{nullptr, nullptr, entries.data(), entries.data() + entries.size(), true};
+  return w;
 }
 
 template <class R>
@@ -135,19 +138,19 @@ void renderTree(const Value& root, R& r) {
     Walk& w = stack.back();
     const Value* child;
     if (w.obj) {
-      if (w.entry == w.entriesEnd) {
+      if (w.entry == w.end) {
         r.closeContainer('}');
         child = nullptr;
       } else {
         const Entry& e = *w.entry++;
-        r.keyStart();
-        r.R::visitString(e.first.view(), -1);
-        r.keyDone();
+        r.writeKey(e.first.view());
         child = &e.second;
       }
+    } else if (w.item == w.end) {
+      r.closeContainer(']');
+      child = nullptr;
     } else {
-      child = w.item == w.itemsEnd ? nullptr : w.item++;
-      if (!child) r.closeContainer(']');
+      child = w.item++;
     }
     if (!child) {
       stack.pop();

@@ -6,19 +6,9 @@
 
 namespace quarjson::storage {
 
-namespace {
-
 void* heapBlock(std::size_t bytes) {
   void* p = std::malloc(bytes);
   if (!p) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* allocate(std::size_t bytes, Arena* arena) {
-  void* p = arena ? arena->take(bytes) : heapBlock(bytes);
-  static_cast<BlockHead*>(p)->setArena(arena);
   return p;
 }
 
@@ -59,8 +49,8 @@ void* Arena::takeFresh(std::size_t bytes) {
   return p;
 }
 
-void Arena::finish() noexcept {
-  const std::int64_t unheld = counted_ - kHeld;
+void Arena::finish(std::int64_t counted) noexcept {
+  const std::int64_t unheld = counted - kHeld;
   if (live_.fetch_add(unheld, std::memory_order_acq_rel) + unheld == 0) destroy();
 }
 

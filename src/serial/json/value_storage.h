@@ -33,7 +33,9 @@ class BlockHead {
 
 /// A block of `bytes` bytes (8-aligned) from the arena, or from the heap when
 /// `arena` is null. Throws std::bad_alloc when memory is exhausted.
-void* allocate(std::size_t bytes, Arena* arena);
+inline void* allocate(std::size_t bytes, Arena* arena);
+/// A heap block; throws std::bad_alloc when memory is exhausted.
+void* heapBlock(std::size_t bytes);
 /// Gives a counted block back to where it came from.
 void release(BlockHead* block) noexcept;
 
@@ -44,20 +46,17 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  /// The arena's memory for one block, counted.
+  /// The arena's memory for one block.
   void* take(std::size_t bytes) {
     bytes = (bytes + 7) & ~std::size_t{7};
-    ++counted_;
     if (static_cast<std::size_t>(end_ - next_) < bytes) return takeFresh(bytes);
     void* p = next_;
     next_ += bytes;
     return p;
   }
-  /// The creator's blocks that became children of one of its containers
-  /// are no longer counted.
-  void uncount(std::int64_t n) noexcept { counted_ -= n; }
-  /// The creator lets go: from now on the arena ends with its last counted block.
-  void finish() noexcept;
+  /// The creator lets go, leaving `counted` blocks (the roots it handed
+  /// out): from now on the arena ends with its last counted block.
+  void finish(std::int64_t counted) noexcept;
   /// n more counted blocks, the children of a container opened for change.
   void retain(std::int64_t n) noexcept { live_.fetch_add(n, std::memory_order_relaxed); }
   /// One counted block is given back; the last one frees the arena.
@@ -84,11 +83,16 @@ class Arena {
   void destroy() noexcept;
 
   std::atomic<std::int64_t> live_{kHeld};
-  std::int64_t counted_ = 0;  // the creator's count, added to live_ by finish()
   char* next_ = nullptr;
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;
   std::size_t nextChunk_ = kSecondChunk;
 };
+
+inline void* allocate(std::size_t bytes, Arena* arena) {
+  void* p = arena ? arena->take(bytes) : heapBlock(bytes);
+  static_cast<BlockHead*>(p)->setArena(arena);
+  return p;
+}
 
 }  // namespace quarjson::storage
