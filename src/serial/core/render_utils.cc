@@ -169,8 +169,8 @@ Unit* RenderUtils::escapeRange(Unit* out, std::string_view s, std::size_t& pos, 
   while (i < stop) {
     const unsigned char c = p[i];
     if (!stops[c]) {
-      const std::size_t j = plainJsonRunEnd(p, i + 1, stop, escapeUnicode);
-      std::memcpy(out, p + i, j - i);
+      // Copied while scanned: the room covers the scan's spill.
+      const std::size_t j = copyPlainJsonRun(out, p, i, stop, escapeUnicode);
       out += j - i;
       i = j;
     } else if (c >= 0x80) {
