@@ -65,6 +65,12 @@ class OutputBuffer {
   void ensureLength(std::int32_t increment) {
     if (static_cast<std::int64_t>(length_) + increment > size_) growFor(increment);
   }
+  /// ensureLength for an increment of any size: one past 2^30 places fails
+  /// the same way, with std::bad_alloc.
+  void ensureRoom(std::uint64_t increment) {
+    ensureLength(static_cast<std::int32_t>(
+        increment > static_cast<std::uint64_t>(kMaxSize) ? kMaxSize + 1 : increment));
+  }
   /// Empties the buffer, keeping its storage.
   void clear() noexcept { length_ = 0; }
 

@@ -66,7 +66,7 @@ Unit* escapeSpecial(Unit* o, unsigned char c) {
 
 template <class B>
 void appendRaw(B& dest, const unsigned char* p, std::size_t n) {
-  dest.ensureLength(static_cast<std::int32_t>(n));
+  dest.ensureRoom(n);
   std::memcpy(dest.arr() + dest.length(), p, n);
   dest.setLength(dest.length() + static_cast<std::int32_t>(n));
 }
@@ -169,8 +169,8 @@ Unit* RenderUtils::escapeRange(Unit* out, std::string_view s, std::size_t& pos, 
   while (i < stop) {
     const unsigned char c = p[i];
     if (!stops[c]) {
-      const std::size_t j = plainJsonRunEnd(p, i + 1, stop, escapeUnicode);
-      std::memcpy(out, p + i, j - i);
+      // Copied while scanned: the room covers the scan's spill.
+      const std::size_t j = copyPlainJsonRun(out, p, i, stop, escapeUnicode);
       out += j - i;
       i = j;
     } else if (c >= 0x80) {

@@ -3,6 +3,7 @@
 // straight into the buffer.
 #include "serial/json/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -58,11 +59,13 @@ class Renderer<Buffer, Out>::ObjCtx final : public quarlo::core::ObjVisitor<Any,
 
 namespace {
 
-// Writes `count` spaces at `o`, eight at a time: the room must reach seven
+// Writes `count` spaces at `o` (none for a negative count, which a negative
+// indent other than -1 gives), eight at a time: the room must reach seven
 // places further.
 template <class Unit>
 Unit* spaces(Unit* o, std::int64_t count) {
   constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+  if (count <= 0) return o;
   for (std::int64_t k = 0; k < count; k += 8) std::memcpy(o + k, &kSpaces, 8);
   return o + count;
 }
@@ -74,7 +77,8 @@ auto Renderer<Buffer, Out>::beginIndented(std::size_t room) -> Unit* {
   const unsigned pending = pending_;
   pending_ = 0;
   const std::int64_t count = static_cast<std::int64_t>(indent_) * depth_;
-  buffer_.ensureLength(static_cast<std::int32_t>(static_cast<std::int64_t>(room) + count + 10));
+  // The comma, line feed and quote, the spaces with their last word, the room.
+  buffer_.ensureRoom(room + static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) + 10);
   Unit* o = buffer_.arr() + buffer_.length();
   *o = ',';
   o += pending & kComma;
@@ -88,7 +92,7 @@ template <class Buffer, class Out>
 void Renderer<Buffer, Out>::renderIndent() {
   if (indent_ == -1) return;
   const std::int64_t count = static_cast<std::int64_t>(indent_) * depth_;
-  buffer_.ensureLength(static_cast<std::int32_t>(count + 8));
+  buffer_.ensureRoom(static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) + 8);
   Unit* o = buffer_.arr() + buffer_.length();
   *o++ = '\n';
   buffer_.setLength(static_cast<std::int32_t>(spaces(o, count) - buffer_.arr()));
@@ -125,7 +129,9 @@ void Renderer<Buffer, Out>::writeEscaped(std::string_view s, Unit* at, std::size
                                          bool quoted) {
   using quarlo::core::RenderUtils;
   if constexpr (kBytes) {
-    if (!escapeUnicode_) {
+    // Only a byte 0xED can start an encoded surrogate; without one the
+    // strict byte path writes what the text path writes.
+    if (!escapeUnicode_ && std::memchr(s.data() + plain, 0xED, s.size() - plain) != nullptr) {
       // The strict byte path starts over after the separators: a failure
       // keeps only what precedes the text's first unit of 127 or more.
       buffer_.setLength(static_cast<std::int32_t>(at - quoted - buffer_.arr()));
@@ -215,7 +221,7 @@ Any Renderer<Buffer, Out>::visitFloat64StringParts(std::string_view s, std::int3
 template <class Buffer, class Out>
 void Renderer<Buffer, Out>::writeAscii(std::string_view text) {
   flushBuffer();
-  buffer_.ensureLength(static_cast<std::int32_t>(text.size()));
+  buffer_.ensureRoom(text.size());
   std::memcpy(buffer_.arr() + buffer_.length(), text.data(), text.size());
   endValue(buffer_.arr() + buffer_.length() + text.size());
 }

@@ -257,7 +257,15 @@ class Renderer : public JsVisitor {
   }
   /// A value's text, unescaped, after the pending separators.
   void writeAscii(std::string_view text);
-  void writeInt32(std::int32_t i) { endValue(quarlo::core::writeSigned(beginValue(11), i)); }
+  void writeInt32(std::int32_t i) {
+    Unit* o = beginValue(11);
+    // Single digits (counts, small codes) are common enough to skip the call.
+    if (static_cast<std::uint32_t>(i) < 10) {
+      *o = static_cast<Unit>('0' + i);
+      return endValue(o + 1);
+    }
+    endValue(quarlo::core::writeSigned(o, i));
+  }
   void writeInt64(std::int64_t i);
   void writeEscaped(std::string_view s, Unit* at, std::size_t plain, bool quoted);
   void writeOtherFloat64(double d);

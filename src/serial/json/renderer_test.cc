@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ TEST(Renderer, CompactAndIndentedLayouts) {
             "[\n1,\n[\ntrue\n],\n{},\n{\n\"k\\\"ey\": null,\n\"9007199254740993\": \"v\"\n}\n]");
   EXPECT_EQ(compact([](AnyVisitor& v) { v.visitArray(-1, -1)->visitEnd(-1); }, 2), "[]");
   EXPECT_EQ(compact([](AnyVisitor& v) { v.visitObject(-1, true, -1)->visitEnd(-1); }, 2), "{}");
+}
+
+TEST(Renderer, IndentsOutsideTheUsualRange) {
+  // Below compact: line breaks without spaces.
+  EXPECT_EQ(compact(nestedSample, -3), compact(nestedSample, 0));
+  EXPECT_EQ(bytesOf(nestedSample, -3), compact(nestedSample, 0));
+  // An indentation past the buffer's limit fails as any text that long.
+  EXPECT_THROW(compact(nestedSample, INT32_MAX), std::bad_alloc);
+  EXPECT_THROW(bytesOf(nestedSample, INT32_MAX), std::bad_alloc);
 }
 
 TEST(Renderer, NumbersAndLiterals) {
@@ -141,12 +151,18 @@ TEST(Renderer, BytePathRefusesLoneSurrogates) {
   std::string lone = "\xed\xa0\xbd";  // a lone high surrogate in its 3-byte form
   EXPECT_EQ(compact([&](AnyVisitor& v) { v.visitString(lone, -1); }), "\"" + lone + "\"");
   EXPECT_EQ(bytesOf([&](AnyVisitor& v) { v.visitString(lone, -1); }, -1, true), "\"\\ud83d\"");
-  try {
-    bytesOf([&](AnyVisitor& v) { v.visitString(lone, -1); });
-    FAIL();
-  } catch (const vantle::base::Exception& e) {
-    EXPECT_EQ(e.messageOrEmpty(), "malformed");
+  for (const std::string& text : {lone, "a\xc3\xa9" + lone + "z"}) {
+    try {
+      bytesOf([&](AnyVisitor& v) { v.visitString(text, -1); });
+      ADD_FAILURE() << text;
+    } catch (const vantle::base::Exception& e) {
+      EXPECT_EQ(e.messageOrEmpty(), "malformed");
+    }
   }
+  // An encoded pair after other non-ASCII text becomes its 4-byte form.
+  const std::string pair = "a\xc3\xa9\xed\xa0\xbd\xed\xb8\x80";
+  EXPECT_EQ(bytesOf([&](AnyVisitor& v) { v.visitString(pair, -1); }),
+            "\"a\xc3\xa9\xf0\x9f\x98\x80\"");
 }
 
 // A piece of string text with its escaped forms, plain and with \u escapes.
