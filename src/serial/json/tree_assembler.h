@@ -25,7 +25,7 @@ class TreeAssembler {
   void openObject() { opens_.push(Open{size_, true}); }
   /// The next key of the innermost object.
   void key(std::string_view text) { string(text); }
-  void string(std::string_view text) {
+  [[gnu::always_inline]] void string(std::string_view text) {
     if (text.size() > Value::kInlineText) return push(Value::longText(text, arena()));
     Value::placeShortText(slot(), text);
     ++size_;
