@@ -446,6 +446,7 @@ double CharParser::numberOf(const char* chars, const NumberText& n) {
 
 class CharParser::ValueSink {
  public:
+  explicit ValueSink(std::size_t sourceSize) : tree_(sourceSize) {}
   bool isObj() const { return tree_.isObj(); }
   void openArray(std::int32_t) { tree_.openArray(); }
   void openObject(std::int32_t) { tree_.openObject(); }
@@ -489,7 +490,7 @@ Any CharParser::parseValue() {
   std::size_t next = 0;
   Any result;
   if (c == '[' || c == '{') {
-    ValueSink sink;
+    ValueSink sink(n_);
     if (c == '[') {
       sink.openArray(index(i));
     } else {

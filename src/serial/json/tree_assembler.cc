@@ -83,6 +83,11 @@ bool TreeAssembler::close() {
   if (opens_.empty()) {
     result_ = o.obj ? object(first, n / 2) : array(first, n);
     rootHasBlock_ = result_.hasBlock();
+    if (rootHasBlock_) {
+      const void* block = o.obj ? static_cast<const void*>(result_.u_.obj.b_)
+                                : static_cast<const void*>(result_.u_.arr.b_);
+      arena_->setRoot(block, sourceSize_);
+    }
     size_ = o.start;
     return true;
   }

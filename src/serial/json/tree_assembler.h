@@ -13,7 +13,8 @@ namespace quarjson {
 
 class TreeAssembler {
  public:
-  TreeAssembler() = default;
+  /// An assembler for the parse of a text of `sourceSize` bytes.
+  explicit TreeAssembler(std::size_t sourceSize) noexcept : sourceSize_(sourceSize) {}
   TreeAssembler(const TreeAssembler&) = delete;
   TreeAssembler& operator=(const TreeAssembler&) = delete;
   /// Frees whatever an unfinished parse left on the stack.
@@ -81,6 +82,7 @@ class TreeAssembler {
   storage::Arena* arena_ = nullptr;
   Value result_;
   bool rootHasBlock_ = false;
+  std::size_t sourceSize_;
 };
 
 }  // namespace quarjson

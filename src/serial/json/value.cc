@@ -208,6 +208,15 @@ struct Value::Teardown {
   }
 };
 
+std::size_t Value::sourceSizeHint() const noexcept {
+  if (kind_ != Kind::Arr && kind_ != Kind::Obj) return 0;
+  const void* block = kind_ == Kind::Arr ? static_cast<const void*>(u_.arr.b_)
+                                         : static_cast<const void*>(u_.obj.b_);
+  if (!block) return 0;
+  const storage::Arena* arena = static_cast<const storage::BlockHead*>(block)->arena();
+  return arena ? arena->sourceSizeOf(block) : 0;
+}
+
 void Value::destroy() noexcept {
   if (kind_ == Kind::Str) {
     if (small_ == kLongText) storage::release(&u_.text->head);

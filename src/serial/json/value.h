@@ -293,6 +293,8 @@ class Value final {
   }
   struct Teardown;
   friend struct Teardown;
+  /// The source length of a parsed document's root (see Arena::setRoot), else 0.
+  std::size_t sourceSizeHint() const noexcept;
   /// Whether the value holds a block: a long text or a non-empty container.
   bool hasBlock() const noexcept;
   /// Frees a string's block or a container's tree; the value is null after.

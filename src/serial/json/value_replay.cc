@@ -174,9 +174,10 @@ void renderTree(const Value& root, R& r) {
 
 std::string Value::render(std::int32_t indent, bool escapeUnicode) const {
   std::string text;
+  // A whole parsed document renders to about its source's length: room for
+  // that up front spares the text its doublings and copies.
+  if (const std::size_t source = sourceSizeHint()) text.reserve(source + source / 32 + 64);
   BaseCharRenderer r(text, indent, escapeUnicode);
-  // Room for one drain of the buffer at once instead of doubling up to it.
-  r.reserve(1024);
   renderTree(*this, r);
   return text;
 }

@@ -59,6 +59,16 @@ class Arena {
   void finish(std::int64_t counted) noexcept;
   /// n more counted blocks, the children of a container opened for change.
   void retain(std::int64_t n) noexcept { live_.fetch_add(n, std::memory_order_relaxed); }
+  /// Records the block of the parsed document's root and the length of its
+  /// source text: rendering the whole document again gives about as much.
+  void setRoot(const void* block, std::size_t sourceSize) noexcept {
+    root_ = block;
+    sourceSize_ = sourceSize;
+  }
+  /// The source length when `block` is the root's block, else 0.
+  std::size_t sourceSizeOf(const void* block) const noexcept {
+    return block == root_ ? sourceSize_ : 0;
+  }
   /// One counted block is given back; the last one frees the arena.
   void giveBack() noexcept {
     if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
@@ -87,6 +97,8 @@ class Arena {
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;
   std::size_t nextChunk_ = kSecondChunk;
+  const void* root_ = nullptr;
+  std::size_t sourceSize_ = 0;
 };
 
 inline void* allocate(std::size_t bytes, Arena* arena) {

@@ -206,6 +206,19 @@ TEST(Value, ParsedTreesGoWholeOrPartWithoutLeaksOrDanglingParts) {
   }
 }
 
+TEST(Value, RenderingAParsedDocumentReservesForTheWholeOnlyAtItsRoot) {
+  std::string text = "{\"small\":[1,2],\"big\":[";
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i) + ",";
+  text += "0]}";
+  const Value v = parse(text);
+  const std::string whole = v.render();
+  EXPECT_EQ(whole, text);
+  EXPECT_GE(whole.capacity(), text.size());
+  const std::string part = v["small"].render();
+  EXPECT_EQ(part, "[1,2]");
+  EXPECT_LT(part.capacity(), 4096u);
+}
+
 TEST(Value, ParsedTextsOfEveryInlineLengthKeepTheirUnits) {
   // Texts up to the inline size are assembled from overlapping words.
   const std::string units = "0123456789abcdefghij";
