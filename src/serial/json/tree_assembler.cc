@@ -80,31 +80,22 @@ bool TreeAssembler::close() {
   opens_.pop();
   Value* first = scratch_ + o.start;
   const std::size_t n = size_ - o.start;
+  void* block = o.obj ? static_cast<void*>(objectBlock(first, n / 2))
+                      : static_cast<void*>(arrayBlock(first, n));
+  const auto kind = static_cast<std::uint64_t>(o.obj ? Value::Kind::Obj : Value::Kind::Arr);
+  const auto bits = reinterpret_cast<std::uintptr_t>(block);
+  size_ = o.start;
   if (opens_.empty()) {
-    result_ = o.obj ? object(first, n / 2) : array(first, n);
-    rootHasBlock_ = result_.hasBlock();
-    if (rootHasBlock_) {
-      const void* block = o.obj ? static_cast<const void*>(result_.u_.obj.b_)
-                                : static_cast<const void*>(result_.u_.arr.b_);
-      arena_->setRoot(block, sourceSize_);
-    }
-    size_ = o.start;
+    // result_ is still null, so its bytes can be written over.
+    Value::placeWords(&result_, kind, bits);
+    rootHasBlock_ = block != nullptr;
+    if (block) arena_->setRoot(block, sourceSize_);
     return true;
   }
   // The container takes the place of its first element on the stack.
-  void* block = o.obj ? static_cast<void*>(objectBlock(first, n / 2))
-                      : static_cast<void*>(arrayBlock(first, n));
-  size_ = o.start;
-  Value::placeWords(slot(), static_cast<std::uint64_t>(o.obj ? Value::Kind::Obj : Value::Kind::Arr),
-                    reinterpret_cast<std::uintptr_t>(block));
+  Value::placeWords(slot(), kind, bits);
   ++size_;
   return false;
-}
-
-Value TreeAssembler::array(Value* items, std::size_t n) {
-  Value made(Value::Kind::Arr);
-  made.u_.arr.b_ = arrayBlock(items, n);
-  return made;
 }
 
 ArrBlock* TreeAssembler::arrayBlock(Value* items, std::size_t n) {
@@ -113,12 +104,6 @@ ArrBlock* TreeAssembler::arrayBlock(Value* items, std::size_t n) {
   std::memcpy(static_cast<void*>(b->items()), items, n * sizeof(Value));
   b->size = static_cast<std::uint32_t>(n);
   return b;
-}
-
-Value TreeAssembler::object(Value* keysAndValues, std::size_t n) {
-  Value made(Value::Kind::Obj);
-  made.u_.obj.b_ = objectBlock(keysAndValues, n);
-  return made;
 }
 
 ObjBlock* TreeAssembler::objectBlock(Value* keysAndValues, std::size_t n) {

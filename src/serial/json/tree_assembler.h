@@ -1,11 +1,12 @@
 // quarjson::TreeAssembler: builds a value tree from the tokens of one parse.
 // The values of the open containers wait on one scratch stack; a container
 // is laid out at its exact size when it closes, in the parse's arena, so a
-// parsed tree takes a handful of heap blocks whatever its size.
+// parsed tree takes few heap blocks and goes without a visit to its nodes.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
 #include "serial/core/small_stack.h"
 #include "serial/json/value.h"
 
@@ -65,8 +66,6 @@ class TreeAssembler {
     ++size_;
   }
   void growScratch();
-  Value array(Value* items, std::size_t n);
-  Value object(Value* keysAndValues, std::size_t n);
   detail::ArrBlock* arrayBlock(Value* items, std::size_t n);
   detail::ObjBlock* objectBlock(Value* keysAndValues, std::size_t n);
   static void keepFirstPlaces(detail::ObjBlock* b) noexcept;

@@ -10,7 +10,8 @@
 // array sequences and object tables in one block each (see value_storage.h),
 // and empty containers in none. Values hold no pointers into themselves, so
 // the containers move them as plain bytes. To keep them that small a value
-// carries no virtual table: where a Readable or a Writable is wanted,
+// carries no virtual table: the typed readers take values as sources
+// directly, and where a Readable or a Writable object is wanted,
 // Readable::fromTransformer(value, ValueTransformer::instance()) and
 // ValueWritable stand for it.
 #pragma once
