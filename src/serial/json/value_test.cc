@@ -118,6 +118,10 @@ TEST(Value, TextFormsAndBytes) {
   strevo::StringOutputStream out;
   v.writeBytesTo(out);
   EXPECT_EQ(out.str(), v.render());
+  strevo::StringOutputStream viaWritable;
+  const strevo::Writable& w = ValueWritable(v);
+  w.writeBytesTo(viaWritable);
+  EXPECT_EQ(viaWritable.str(), v.render());
 }
 
 TEST(Value, RenderWritesWhatReplayingIntoARendererWrites) {
