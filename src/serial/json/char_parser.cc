@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "serial/core/char_builder.h"
+#include "serial/core/float_parse.h"
 #include "serial/core/plain_text.h"
 #include "serial/core/render_utils.h"
 #include "serial/core/small_stack.h"
@@ -429,17 +430,13 @@ class CharParser::VisitorSink {
 // rounds correctly; integral texts read as integers (so -0 gives +0). Other
 // texts take the builder's general conversion.
 double CharParser::numberOf(const char* chars, const NumberText& n) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (n.digitsFit && n.digits <= (std::uint64_t{1} << 53) && n.exp10 >= -22 && n.exp10 <= 22) {
+  if (n.digitsFit && n.digits <= (std::uint64_t{1} << 53)) {
     if (n.decIndex == -1 && n.expIndex == -1) {
       const auto v = static_cast<std::int64_t>(n.digits);
       return static_cast<double>(n.negative ? -v : v);
     }
-    double v = static_cast<double>(n.digits);
-    v = n.exp10 >= 0 ? v * kPowers[n.exp10] : v / kPowers[-n.exp10];
-    return n.negative ? -v : v;
+    double v;
+    if (quarlo::core::exactScaledDecimal(n.digits, n.exp10, v)) return n.negative ? -v : v;
   }
   return Value::numberFromText(std::string_view(chars, n.length), n.decIndex, n.expIndex);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "serial/core/float_parse.h"
 #include "serial/core/parse_utils.h"
 #include "serial/core/simple_visitor.h"
 #include "serial/json/js_visitor.h"
@@ -38,9 +39,6 @@ bool smallInteger(std::string_view s, std::int64_t& out) {
 // integer and the power of ten are exact doubles, so one multiplication or
 // division rounds the result correctly. False for every other text.
 bool exactDecimal(std::string_view s, double& out) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
   const std::size_t n = s.size();
   std::size_t i = n > 0 && s[0] == '-' ? 1 : 0;
@@ -73,14 +71,8 @@ bool exactDecimal(std::string_view s, double& out) {
     if (i != n) return false;
     exp10 += down ? -e : e;
   }
-  double v = static_cast<double>(m);
-  if (exp10 > 0) {
-    if (exp10 > 22) return false;
-    v *= kPowers[exp10];
-  } else if (exp10 < 0) {
-    if (exp10 < -22) return false;
-    v /= kPowers[-exp10];
-  }
+  double v;
+  if (!quarlo::core::exactScaledDecimal(m, exp10, v)) return false;
   out = negative ? -v : v;
   return true;
 }
