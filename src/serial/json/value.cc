@@ -15,8 +15,10 @@ using detail::StrBlock;
 
 namespace {
 
+// Sizes and capacities are kept in 32 bits: four billion elements, far past
+// what memory holds at 16 bytes each.
 std::uint32_t checkedCount(std::size_t n) {
-  if (n > std::numeric_limits<std::uint32_t>::max() / 64) {
+  if (n >= std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("quarjson: container too large");
   }
   return static_cast<std::uint32_t>(n);
