@@ -318,8 +318,12 @@ ArrValue::~ArrValue() {
 void ArrValue::countChildren() noexcept {
   std::int64_t n = 0;
   for (std::uint32_t i = 0; i < b_->size; ++i) n += b_->items()[i].hasBlock() ? 1 : 0;
-  b_->head.arena()->retain(n);
-  b_->head.setChildrenCounted();
+  // The count goes up before the mark shows, so no reader that sees the
+  // mark can bring the arena's count down first; a thread that lost the
+  // race to mark takes its count back.
+  storage::Arena* arena = b_->head.arena();
+  arena->retain(n);
+  if (!b_->head.setChildrenCounted()) arena->retain(-n);
 }
 
 void ArrValue::reserve(std::size_t n) {
@@ -400,8 +404,12 @@ void ObjValue::countChildren() noexcept {
     const Entry& e = b_->entries()[i];
     n += (e.first.v_.hasBlock() ? 1 : 0) + (e.second.hasBlock() ? 1 : 0);
   }
-  b_->head.arena()->retain(n);
-  b_->head.setChildrenCounted();
+  // The count goes up before the mark shows, so no reader that sees the
+  // mark can bring the arena's count down first; a thread that lost the
+  // race to mark takes its count back.
+  storage::Arena* arena = b_->head.arena();
+  arena->retain(n);
+  if (!b_->head.setChildrenCounted()) arena->retain(-n);
 }
 
 Entry* ObjValue::find(std::string_view key) const noexcept {

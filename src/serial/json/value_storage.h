@@ -19,15 +19,31 @@ class Arena;
 
 /// The start of every block: the arena it came from (none for the heap)
 /// and, for containers, whether their children are counted one by one.
+/// Opening a container happens in accessors that readers may call at the
+/// same time, so the mark is set atomically.
 class BlockHead {
  public:
-  Arena* arena() const noexcept { return reinterpret_cast<Arena*>(bits_ & ~std::uintptr_t{1}); }
+  Arena* arena() const noexcept { return reinterpret_cast<Arena*>(load() & ~std::uintptr_t{1}); }
   /// Heap blocks own their children, arena blocks once they were opened.
-  bool ownsChildren() const noexcept { return bits_ == 0 || (bits_ & 1) != 0; }
-  void setChildrenCounted() noexcept { bits_ |= 1; }
+  bool ownsChildren() const noexcept {
+    const std::uintptr_t b = load();
+    return b == 0 || (b & 1) != 0;
+  }
+  /// Marks the children as counted; false when another thread did first.
+  bool setChildrenCounted() noexcept {
+    std::uintptr_t unmarked = load() & ~std::uintptr_t{1};
+    return std::atomic_ref<std::uintptr_t>(bits_).compare_exchange_strong(
+        unmarked, unmarked | 1, std::memory_order_acq_rel);
+  }
+  /// Set once, before the block is shared.
   void setArena(Arena* a) noexcept { bits_ = reinterpret_cast<std::uintptr_t>(a); }
 
  private:
+  std::uintptr_t load() const noexcept {
+    return std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(bits_))
+        .load(std::memory_order_acquire);
+  }
+
   std::uintptr_t bits_;
 };
 

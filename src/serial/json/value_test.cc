@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "serial/core/buffered_value.h"
 #include "serial/core/recording_visitor.h"
@@ -234,6 +236,31 @@ TEST(Value, ParsedTextsOfEveryInlineLengthKeepTheirUnits) {
     EXPECT_EQ(v.arr()[1].obj().size(), 2u) << n;
     EXPECT_EQ(v.arr()[1][t], Num(1)) << n;
     EXPECT_EQ(v.render(), "[\"" + t + "\",{\"" + t + "\":1,\"" + t + "x\":2}]") << n;
+  }
+}
+
+TEST(Value, ParsedTreesBearReadersOnTheChangingAccessorsAtOnce) {
+  // The first call of a changing accessor opens a parsed container; readers
+  // that call those accessors together must open it once, and the tree must
+  // still be given back whole (the sanitizer builds check for leaks).
+  for (int round = 0; round < 200; ++round) {
+    Value v = parse(
+        "{\"a\":[\"a long text past the inline size\",[1,2]],\"b\":\"another long text here\"}");
+    std::atomic<int> waiting{4};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&v, &waiting] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+        }
+        EXPECT_EQ(v["a"].arr()[1].arr()[0], Num(1));
+        EXPECT_EQ(v.obj().get("b")->str(), "another long text here");
+      });
+    }
+    for (std::thread& r : readers) r.join();
+    Value part = std::move(v["a"].arr()[0]);
+    v = Null();
+    EXPECT_EQ(part.str(), "a long text past the inline size");
   }
 }
 
