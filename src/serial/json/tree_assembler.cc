@@ -16,16 +16,14 @@ namespace {
 // their bytes decide; two long texts compare their contents.
 bool sameKey(const Value& a, const Value& b) noexcept {
   if (std::memcmp(&a, &b, sizeof(Value)) == 0) return true;
-  const auto* x = reinterpret_cast<const unsigned char*>(&a);
-  const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  return x[1] == 0xFF && y[1] == 0xFF && a.str() == b.str();
+  return TreeAssembler::isLongText(a) && TreeAssembler::isLongText(b) && a.str() == b.str();
 }
 
 // Six bits of a key's text (its size and first bytes), equal for equal texts.
 unsigned keyBits(const Value& k) noexcept {
   std::uint64_t w[2];
   std::memcpy(w, &k, sizeof w);
-  if (reinterpret_cast<const unsigned char*>(&k)[1] == 0xFF) {
+  if (TreeAssembler::isLongText(k)) {
     const std::string_view t = k.str();
     std::memcpy(&w[1], t.data(), 8);
     w[0] = t.size();
@@ -113,9 +111,8 @@ ObjBlock* TreeAssembler::objectBlock(Value* keysAndValues, std::size_t n) {
   // An entry is a key and a value, laid out as two values.
   std::memcpy(static_cast<void*>(entries), keysAndValues, n * sizeof(Entry));
   b->size = static_cast<std::uint32_t>(n);
-  b->adds = static_cast<std::uint32_t>(n);
   bool repeated = false;
-  if (b->indexMask) {
+  if (b->indexMask()) {
     for (std::uint32_t i = 0; i < n && !repeated; ++i) repeated = !ObjValue::indexEntry(b, i);
   } else {
     repeated = anyRepeated(keysAndValues, n);
@@ -141,9 +138,8 @@ void TreeAssembler::keepFirstPlaces(ObjBlock* b) noexcept {
     }
   }
   b->size = kept;
-  b->adds = kept;
-  if (b->indexMask) {
-    std::memset(b->index(), 0, (b->indexMask + std::size_t{1}) * sizeof(std::uint32_t));
+  if (const std::size_t mask = b->indexMask()) {
+    std::memset(b->index(), 0, (mask + 1) * sizeof(std::uint32_t));
     for (std::uint32_t i = 0; i < kept; ++i) ObjValue::indexEntry(b, i);
   }
 }

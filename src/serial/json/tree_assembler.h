@@ -41,6 +41,10 @@ class TreeAssembler {
     Value::placeKind(slot(), k);
     ++size_;
   }
+  /// Whether a key or value is a text kept in a block of its own.
+  static bool isLongText(const Value& v) noexcept {
+    return v.kind_ == Value::Kind::Str && v.small_ == Value::kLongText;
+  }
   /// Closes the innermost container; true when it was the outermost one.
   /// A repeated key keeps its first place and takes the later value.
   bool close();

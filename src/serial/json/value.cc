@@ -24,13 +24,6 @@ std::uint32_t checkedCount(std::size_t n) {
   return static_cast<std::uint32_t>(n);
 }
 
-std::size_t indexSlots(std::size_t cap) {
-  if (cap < ObjValue::kIndexThreshold) return 0;
-  std::size_t slots = 16;
-  while (slots < cap * 2) slots *= 2;
-  return slots;
-}
-
 std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 }  // namespace
@@ -39,8 +32,9 @@ bool ObjValue::indexEntry(ObjBlock* b, std::uint32_t pos) noexcept {
   std::uint32_t* index = b->index();
   Entry* entries = b->entries();
   const std::string_view key = entries[pos].first.view();
-  std::size_t s = hashOf(key) & b->indexMask;
-  for (; index[s] != 0; s = (s + 1) & b->indexMask) {
+  const std::size_t mask = b->indexMask();
+  std::size_t s = hashOf(key) & mask;
+  for (; index[s] != 0; s = (s + 1) & mask) {
     if (entries[index[s] - 1].first.view() == key) return false;
   }
   index[s] = pos + 1;
@@ -57,13 +51,11 @@ ArrBlock* ArrValue::newBlock(std::size_t cap, storage::Arena* arena) {
 
 ObjBlock* ObjValue::newBlock(std::size_t cap, storage::Arena* arena) {
   const std::uint32_t c = checkedCount(cap);
-  const std::size_t slots = indexSlots(c);
+  const std::size_t slots = ObjBlock::indexSlots(c);
   auto* b = static_cast<ObjBlock*>(storage::allocate(
       sizeof(ObjBlock) + c * sizeof(Entry) + slots * sizeof(std::uint32_t), arena));
   b->size = 0;
   b->cap = c;
-  b->adds = 0;
-  b->indexMask = slots ? static_cast<std::uint32_t>(slots - 1) : 0;
   if (slots) std::memset(b->index(), 0, slots * sizeof(std::uint32_t));
   return b;
 }
@@ -80,7 +72,12 @@ Value Value::longText(std::string_view s, storage::Arena* arena) {
   return v;
 }
 
-Value Value::fromStr(std::string_view s) { return text(s, nullptr); }
+Value Value::fromStr(std::string_view s) {
+  if (s.size() > kInlineText) return longText(s, nullptr);
+  Value v;
+  placeShortText(&v, s);
+  return v;
+}
 
 Value Value::fromNum(double d) noexcept {
   Value v(Kind::Num);
@@ -189,17 +186,17 @@ struct Value::Teardown {
   static void tree(Value& v, int levels, std::vector<Value>& pending) noexcept {
     if (v.kind_ == Kind::Arr) {
       if (ArrBlock* b = v.u_.arr.b_) {
-        Value* items = b->items();
         // A parsed sequence nobody opened goes whole, with its elements.
-        if (!b->head.ownsChildren()) b->size = 0;
-        for (std::uint32_t i = 0; i < b->size; ++i) {
-          if (items[i].kind_ >= Kind::Str) child(items[i], levels, pending);
+        if (b->head.ownsChildren()) {
+          Value* items = b->items();
+          for (std::uint32_t i = 0; i < b->size; ++i) {
+            if (items[i].kind_ >= Kind::Str) child(items[i], levels, pending);
+          }
         }
         storage::release(&b->head);
       }
     } else if (ObjBlock* b = v.u_.obj.b_) {
-      if (!b->head.ownsChildren()) b->size = 0;
-      for (std::uint32_t i = 0; i < b->size; ++i) {
+      for (std::uint32_t i = 0; b->head.ownsChildren() && i < b->size; ++i) {
         Entry& e = b->entries()[i];
         if (e.first.v_.small_ == kLongText) child(e.first.v_, levels, pending);
         if (e.second.kind_ >= Kind::Str) child(e.second, levels, pending);
@@ -415,14 +412,15 @@ void ObjValue::countChildren() noexcept {
 Entry* ObjValue::find(std::string_view key) const noexcept {
   if (!b_) return nullptr;
   Entry* entries = b_->entries();
-  if (b_->indexMask == 0) {
+  const std::size_t mask = b_->indexMask();
+  if (mask == 0) {
     for (std::uint32_t i = 0; i < b_->size; ++i) {
       if (entries[i].first.view() == key) return &entries[i];
     }
     return nullptr;
   }
   const std::uint32_t* index = b_->index();
-  for (std::size_t s = hashOf(key) & b_->indexMask;; s = (s + 1) & b_->indexMask) {
+  for (std::size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
     const std::uint32_t slot = index[s];
     if (slot == 0) return nullptr;
     if (entries[slot - 1].first.view() == key) return &entries[slot - 1];
@@ -435,11 +433,10 @@ void ObjValue::grow(std::size_t atLeast) {
   if (b_) {
     std::memcpy(static_cast<void*>(grown->entries()), b_->entries(), b_->size * sizeof(Entry));
     grown->size = b_->size;
-    grown->adds = b_->adds;
     storage::release(&b_->head);
   }
   b_ = grown;
-  if (b_->indexMask) {
+  if (b_->indexMask()) {
     for (std::uint32_t i = 0; i < b_->size; ++i) indexEntry(b_, i);
   }
 }
@@ -454,9 +451,8 @@ void ObjValue::append(std::string_view key, Value&& value) {
   if (!b_ || n == b_->cap) grow(n < 4 ? 4 : n * 2);
   Entry* e = new (b_->entries() + n) Entry{Key(key), Value()};
   e->second.stealFrom(value);
-  if (b_->indexMask) indexEntry(b_, static_cast<std::uint32_t>(n));
+  if (b_->indexMask()) indexEntry(b_, static_cast<std::uint32_t>(n));
   ++b_->size;
-  ++b_->adds;
 }
 
 std::optional<Value> ObjValue::put(std::string_view key, Value value) {

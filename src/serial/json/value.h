@@ -16,6 +16,7 @@
 // ValueWritable stand for it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -179,7 +180,6 @@ class ObjValue {
   /// one by one (see value_storage.h).
   void prepareChange() noexcept;
   void countChildren() noexcept;
-  std::uint64_t adds() const noexcept;
   Entry* find(std::string_view key) const noexcept;
   void append(std::string_view key, Value&& value);
   void grow(std::size_t atLeast);
@@ -273,8 +273,8 @@ class Value final {
     clearBytes();
     kind_ = k;
   }
-  /// A text value whose bytes come from the arena (or the heap when null).
-  static Value text(std::string_view s, storage::Arena* arena);
+  /// A text value of more than kInlineText bytes, from the arena (or the
+  /// heap when null).
   static Value longText(std::string_view s, storage::Arena* arena);
   // Builders that write a value's bytes straight into raw storage, each
   // word in one store: the parse's stack reads them back soon after, and
@@ -327,8 +327,6 @@ class Key {
   explicit Key(std::string_view s) : v_(Value::fromStr(s)) {}
   std::string_view view() const noexcept { return v_.isStr() ? v_.str() : std::string_view(); }
   operator std::string_view() const noexcept { return view(); }
-  std::string toString() const { return std::string(view()); }
-  std::size_t size() const noexcept { return view().size(); }
   friend bool operator==(const Key& a, const Key& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
 
@@ -352,7 +350,7 @@ class ObjValue::Iter {
   using value_type = Entry;
   using reference = std::conditional_t<Const, const Entry&, Entry&>;
   using difference_type = std::ptrdiff_t;
-  Iter(MapT* map, std::size_t pos) : map_(map), pos_(pos), adds_(map->adds()) {}
+  Iter(MapT* map, std::size_t pos) : map_(map), pos_(pos), size_(map->size()) {}
   reference operator*() const { return map_->entries()[pos_]; }
   auto* operator->() const { return &map_->entries()[pos_]; }
   Iter& operator++();
@@ -361,7 +359,7 @@ class ObjValue::Iter {
  private:
   MapT* map_;
   std::size_t pos_;
-  std::uint64_t adds_;
+  std::size_t size_;  // keys are never removed: a new size means a key was added
 };
 
 /// Builds an array value of the items.
@@ -427,36 +425,22 @@ struct ObjBlock {
   storage::BlockHead head;
   std::uint32_t size;
   std::uint32_t cap;
-  std::uint32_t adds;
-  std::uint32_t indexMask;  // index slots - 1; 0 when the block has no index
+  /// The hash index's slots: none below kIndexThreshold entries of room,
+  /// else a power of two of at least 16 and twice the room.
+  static std::size_t indexSlots(std::size_t cap) noexcept {
+    return cap < ObjValue::kIndexThreshold ? 0 : std::max<std::size_t>(16, std::bit_ceil(cap * 2));
+  }
+  /// Index slots - 1; 0 when the block has no index.
+  std::size_t indexMask() const noexcept {
+    const std::size_t slots = indexSlots(cap);
+    return slots ? slots - 1 : 0;
+  }
   Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
   // 0: free, else entry position + 1
   std::uint32_t* index() noexcept { return reinterpret_cast<std::uint32_t*>(entries() + cap); }
 };
 
 }  // namespace detail
-
-inline Value Value::text(std::string_view s, storage::Arena* arena) {
-  if (s.size() > kInlineText) return longText(s, arena);
-  Value v(Kind::Str);
-  const std::size_t n = s.size();
-  v.small_ = static_cast<std::uint8_t>(n);
-  // Up to 14 bytes with fixed-size moves instead of a library call.
-  char* dst = reinterpret_cast<char*>(&v) + 2;
-  const char* src = s.data();
-  if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
-  return v;
-}
 
 inline void Value::placeShortText(void* at, std::string_view s) noexcept {
   static_assert(std::endian::native == std::endian::little);
@@ -568,7 +552,6 @@ Value& ArrValue::emplace_back(A&&... args) {
 }
 
 inline std::size_t ObjValue::size() const noexcept { return b_ ? b_->size : 0; }
-inline std::uint64_t ObjValue::adds() const noexcept { return b_ ? b_->adds : 0; }
 inline std::span<Entry> ObjValue::entries() noexcept {
   prepareChange();
   return b_ ? std::span<Entry>(b_->entries(), b_->size) : std::span<Entry>();
@@ -590,7 +573,7 @@ void ObjValue::foreachEntry(F&& f) const {
 }
 template <bool Const>
 ObjValue::Iter<Const>& ObjValue::Iter<Const>::operator++() {
-  if (map_->adds() != adds_) throw vantle::base::ConcurrentModificationException();
+  if (map_->size() != size_) throw vantle::base::ConcurrentModificationException();
   ++pos_;
   return *this;
 }
