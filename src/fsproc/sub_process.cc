@@ -168,16 +168,14 @@ namespace detail {
 
 namespace {
 
-std::unique_ptr<strevo::OutputStream> sinkOver(int fd,
-                                               const std::shared_ptr<StreamCancel>& cancel) {
-  if (fd < 0) return std::make_unique<NullOutputStream>();
-  return std::make_unique<PipeOutputStream>(fd, cancel);
+std::unique_ptr<strevo::OutputStream> sinkOver(Fd fd, const std::shared_ptr<StreamCancel>& cancel) {
+  if (!fd.valid()) return std::make_unique<NullOutputStream>();
+  return std::make_unique<PipeOutputStream>(std::move(fd), cancel);
 }
 
-std::unique_ptr<strevo::InputStream> sourceOver(int fd,
-                                                const std::shared_ptr<StreamCancel>& cancel) {
-  if (fd < 0) return std::make_unique<NullInputStream>();
-  return std::make_unique<PipeInputStream>(fd, cancel);
+std::unique_ptr<strevo::InputStream> sourceOver(Fd fd, const std::shared_ptr<StreamCancel>& cancel) {
+  if (!fd.valid()) return std::make_unique<NullInputStream>();
+  return std::make_unique<PipeInputStream>(std::move(fd), cancel);
 }
 
 // A pump thread running `task`; a failure escaping it is reported and ends
@@ -207,14 +205,14 @@ LibraryThread startPump(const std::string& name, std::optional<PumpTask> task,
 SubProcess startSubProcess(const SpawnRequest& request) {
   auto started = startProcess(request.description);
   auto cancel = std::make_shared<StreamCancel>();
-  const int inFd = started->takeParentEnd(0);
-  const int outFd = started->takeParentEnd(1);
-  const int errFd = started->takeParentEnd(2);
+  Fd inFd = started->takeParentEnd(0);
+  Fd outFd = started->takeParentEnd(1);
+  Fd errFd = started->takeParentEnd(2);
   auto core = std::shared_ptr<SubProcess::Core>(
       new SubProcess::Core{std::move(started), request.shutdownGracePeriod, cancel,
-                           SubProcess::InputStream(sinkOver(inFd, cancel)),
-                           SubProcess::OutputStream(sourceOver(outFd, cancel)),
-                           SubProcess::OutputStream(sourceOver(errFd, cancel))});
+                           SubProcess::InputStream(sinkOver(std::move(inFd), cancel)),
+                           SubProcess::OutputStream(sourceOver(std::move(outFd), cancel)),
+                           SubProcess::OutputStream(sourceOver(std::move(errFd), cancel))});
 
   LibraryThread monitor;
   if (request.destroyOnExit) {
