@@ -104,4 +104,8 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessDescription& descripti
 /// calls it first; children still start with the default disposition.
 void ignoreSigpipe() noexcept;
 
+/// Blocks SIGPIPE in the calling thread only, so that its writes to a closed
+/// pipe fail with EPIPE whatever the process's disposition (pump threads).
+void blockSigpipeInThisThread() noexcept;
+
 }  // namespace fylo

@@ -344,6 +344,13 @@ Fd StartedProcess::takeParentEnd(int stream) noexcept {
   return std::move(parentEnds_[stream]);
 }
 
+void blockSigpipeInThisThread() noexcept {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 void ignoreSigpipe() noexcept {
   struct sigaction action {};
   action.sa_handler = SIG_IGN;
