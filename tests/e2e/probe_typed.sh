@@ -1,5 +1,4 @@
 # vantle-probe typed: typed reads with JSON paths, and writes back.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 expect_stdin '{"label":"c","radius":3,"$type":"probe.Shape.Circle"}' \
