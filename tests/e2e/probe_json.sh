@@ -27,4 +27,14 @@ expect_stdin '"\u12x4"' \
 deep="$(printf '[%.0s' $(seq 100000))$(printf ']%.0s' $(seq 100000))"
 expect_stdin "$deep" "$deep"$'\n' 0 "$PROBE" json render --sort-keys
 expect_err "" "$json_usage" 2 "$PROBE" json render --indent x
+
+# Failures to write the output or to read the input are errors, not success
+# or empty input.
+expect_err "" $'vantle-probe: java.io.IOException: write failed: No space left on device\n' 1 \
+  sh -c '"$1" json double 1 >/dev/full' sh "$PROBE"
+expect $'java.io.IOException: read failed: Is a directory\n' 1 sh -c '"$1" json render <.' sh "$PROBE"
+
+# A lone surrogate leaves the process as "?", in an error text too.
+expect_stdin $'[\xf0\x9f\x98\x80]' $'quarjson.ParseException: expected json value or ] got "?" at index 1\n' 1 \
+  "$PROBE" json render
 finish
