@@ -172,7 +172,9 @@ TEST_F(JLineNativeLoaderTest, ReplacesAnUntrustedCopy) {
       {"owned by another user",
        [&] {
          plant(embedded(), 0755);
-         if (::geteuid() == 0) ASSERT_EQ(::chown(libraryFile().c_str(), 65534, 65534), 0);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(libraryFile().c_str(), 65534, 65534), 0);
+         }
        }},
   };
   for (const Case& c : cases) {

@@ -100,14 +100,16 @@ TEST(GetTerminalDims, ALinkFailurePassesThrough) {
 class FakeTput {
  public:
   struct Reply {
+    Reply(std::string o, int code = 0, std::string e = "")  // NOLINT: implicit from the output
+        : out(std::move(o)), exitCode(code), err(std::move(e)) {}
     std::string out;
-    int exitCode = 0;
+    int exitCode;
     std::string err;
   };
   explicit FakeTput(const std::map<std::string, Reply>& replies) {
     std::string script = "#!/bin/sh\necho \"$1\" >> '" + log() + "'\ncase \"$1\" in\n";
     for (const auto& [capability, reply] : replies) {
-      script += "  " + capability + ") printf '" + reply.out + "'; printf '" + reply.err +
+      script += "  " + capability + ") printf '%b' '" + reply.out + "'; printf '%b' '" + reply.err +
                 "' >&2; exit " + std::to_string(reply.exitCode) + ";;\n";
     }
     script += "esac\nexit 1\n";
