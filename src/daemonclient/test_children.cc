@@ -77,7 +77,47 @@ int listenRole(int argc, char** argv) {
   return 0;
 }
 
+void writeText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) std::_Exit(7);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// daemon KIND DIR [die]: a daemon of the launch-or-connect protocol without
+// the conversation: listens, writes socketPort, takes DIR/daemonLock, writes
+// processId, and exits once processId is gone (or after a minute). With
+// "die" it says so on standard error and ends before taking the lock.
+int daemonRole(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string dir = argv[1];
+  if (argc > 2 && std::string(argv[2]) == "die") {
+    std::fputs("boom", stderr);
+    return 1;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 5;
+  if (::listen(fd, 64) != 0) return 6;
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  // Listening, with the port written, by the time it holds the lock: the
+  // first attempt connects.
+  writeText(dir + "/socketPort", std::to_string(ntohs(address.sin_port)));
+  auto lock = makeLock(argv[0], dir + "/daemonLock");
+  auto held = lock->lock();
+  writeText(dir + "/processId", std::to_string(::getpid()));
+  for (int i = 0; i < 12000 && ::access((dir + "/processId").c_str(), F_OK) == 0; ++i) {
+    ::usleep(5000);
+  }
+  held->release();
+  return 0;
+}
+
 const bool kRegistered = vantle::testing::registerChildRole("hold-lock", &holdLockRole) &&
+                         vantle::testing::registerChildRole("daemon", &daemonRole) &&
                          vantle::testing::registerChildRole("try-lock", &tryLockRole) &&
                          vantle::testing::registerChildRole("listen", &listenRole);
 
@@ -112,6 +152,19 @@ int Child::finish() {
   process_.stdin().close();
   process_.waitFor(-1);
   return process_.exitCode();
+}
+
+fylo::SubProcess startDaemon(const std::string& kind, const std::string& dir,
+                             const std::vector<std::string>& extra) {
+  std::vector<std::string> command{vantle::testing::selfExecutable(), "--child", kind, dir};
+  command.insert(command.end(), extra.begin(), extra.end());
+  fylo::SpawnOptions options;
+  options.env = fylo::EnvChanges{{kRoleVariable, "daemon"}};
+  options.stdin = fylo::PathRedirect{fylo::Path("/dev/null")};
+  options.stdout = fylo::PathRedirect{fylo::Path(dir + "/stdout")};
+  options.stderr = fylo::PathRedirect{fylo::Path(dir + "/stderr")};
+  options.destroyOnExit = false;
+  return fylo::proc(command).spawn(options);
 }
 
 Child holdLock(const std::string& kind, const std::string& path) {

@@ -32,6 +32,12 @@ class Child {
   bool finished_ = false;
 };
 
+/// Starts a daemon of the test binary (role "daemon") for `dir` with the
+/// lock kind "file" or "pid", its output going to `dir`'s stdout and stderr.
+/// It exits when `dir`/processId is deleted; `extra` ("die") picks a fault.
+fylo::SubProcess startDaemon(const std::string& kind, const std::string& dir,
+                             const std::vector<std::string>& extra = {});
+
 /// A child of the test binary that holds the lock of kind "file" or "pid" on
 /// `path` once it has reported "locked".
 Child holdLock(const std::string& kind, const std::string& path);
