@@ -16,8 +16,8 @@ Socket::Socket(fylo::Fd fd, std::int32_t port, std::int32_t localPort)
     : fd_(std::move(fd)),
       port_(port),
       localPort_(localPort),
-      in_(std::make_unique<strevo::FdInputStream>(fd_.get(), false)),
-      out_(std::make_unique<strevo::FdOutputStream>(fd_.get(), false)) {}
+      in_(std::make_unique<strevo::FdInputStream>(fylo::Fd::borrow(fd_.get()))),
+      out_(std::make_unique<strevo::FdOutputStream>(fylo::Fd::borrow(fd_.get()))) {}
 
 Socket Socket::connectLoopback(std::int32_t port) {
   if (port < 0 || port > 65535) {
