@@ -68,7 +68,7 @@ DaemonRunArgs parse(const Args& args) {
 // Starts the daemon and returns at once; it outlives this process.
 client::LaunchedServer launchDaemon(const DaemonRunArgs& a, const fylo::Path& dir,
                                     bool fileLocks) {
-  const std::string java = a.javaHome ? (*a.javaHome / fylo::PathChunk("bin/java")).toString()
+  const std::string java = a.javaHome ? (*a.javaHome / fylo::PathChunk("bin") / fylo::PathChunk("java")).toString()
                                       : std::string("java");
   const fylo::Path sandbox = dir / fylo::PathChunk("sandbox");
   client::makeOwnerOnlyDir(sandbox);
