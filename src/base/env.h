@@ -14,8 +14,8 @@ namespace vantle::base {
 /// (an empty value is a value).
 std::optional<std::string> envVar(std::string_view name);
 
-/// The whole process environment, by name. An entry without "=" is kept with
-/// an empty value; of repeated names the first wins, as getenv sees it.
+/// The whole process environment, by name. An entry without "=" is skipped;
+/// of repeated names the first wins, as getenv sees it.
 std::map<std::string, std::string> envMap();
 
 }  // namespace vantle::base

@@ -19,11 +19,8 @@ std::map<std::string, std::string> envMap() {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string_view entry(*e);
     const std::size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) {
-      out.emplace(std::string(entry), std::string());
-    } else {
-      out.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
-    }
+    if (eq == std::string_view::npos) continue;
+    out.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
   }
   return out;
 }

@@ -1,7 +1,6 @@
 #include "daemonapi/build_ctx.h"
 
-#include <cstdlib>
-
+#include "base/env.h"
 #include "base/lazy.h"
 #include "fsproc/package.h"
 
@@ -9,8 +8,8 @@ namespace vantle::api {
 
 const fylo::Path& BuildCtx::workspaceRoot() {
   static const base::Lazy<fylo::Path> root([] {
-    const char* env = std::getenv("VANTLE_WORKSPACE_ROOT");
-    return env != nullptr ? fylo::Path(std::string_view(env), fylo::pwd()) : fylo::pwd();
+    const std::optional<std::string> env = base::envVar("VANTLE_WORKSPACE_ROOT");
+    return env ? fylo::Path(std::string_view(*env), fylo::pwd()) : fylo::pwd();
   });
   return root.get();
 }

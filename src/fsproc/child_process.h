@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fsproc/fd.h"
 #include "fsproc/process_handle.h"
 
 namespace fylo {
@@ -44,7 +45,7 @@ struct ProcessDescription {
   bool mergeErrIntoOut = false;  // standard error goes where standard output goes
 };
 
-/// The parent's own environment, as it is now.
+/// The parent's own environment, as it is now (`vantle::base::envMap`).
 std::map<std::string, std::string> parentEnvironment();
 
 /// A started child. The parent's ends of its pipes are handed out once each;
@@ -72,21 +73,21 @@ class StartedProcess {
   /// Sends `signal` unless the child has already been reaped.
   void sendSignal(int signal);
 
-  /// The parent's end of the pipe of stream 0, 1 or 2, or -1 when that
-  /// stream is no pipe or the end was taken already. The caller owns it.
-  int takeParentEnd(int stream) noexcept;
+  /// The parent's end of the pipe of stream 0, 1 or 2, owned by the caller;
+  /// empty when that stream is no pipe or the end was taken already.
+  Fd takeParentEnd(int stream) noexcept;
 
  private:
   friend std::unique_ptr<StartedProcess> startProcess(const ProcessDescription&);
-  StartedProcess(std::int64_t pid, int pidfd, const int parentEnds[3]);
+  StartedProcess(std::int64_t pid, Fd pidfd, Fd parentEnds[3]);
   bool reapIfEnded();  // under mutex_
 
   std::int64_t pid_;
-  int pidfd_;  // -1 when the kernel offers none: waits then poll every 1 ms
+  Fd pidfd_;  // empty when the kernel offers none: waits then poll every 1 ms
   std::optional<ProcessHandle> handle_;
   std::mutex mutex_;
   std::optional<std::int32_t> exitCode_;
-  int parentEnds_[3];
+  Fd parentEnds_[3];
 };
 
 /// Starts the child. Throws `IOException` "Cannot run program "P" (in
@@ -102,5 +103,9 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessDescription& descripti
 /// pipe or socket fails with EPIPE instead of ending it. The launcher's main
 /// calls it first; children still start with the default disposition.
 void ignoreSigpipe() noexcept;
+
+/// Blocks SIGPIPE in the calling thread only, so that its writes to a closed
+/// pipe fail with EPIPE whatever the process's disposition (pump threads).
+void blockSigpipeInThisThread() noexcept;
 
 }  // namespace fylo

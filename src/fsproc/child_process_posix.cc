@@ -20,10 +20,9 @@
 #include <cstring>
 #include <thread>
 
+#include "base/env.h"
 #include "base/error.h"
 #include "fsproc/child_process.h"
-
-extern char** environ;
 
 namespace fylo {
 
@@ -34,21 +33,20 @@ using vantle::base::IOException;
 // Descriptors made while one child is being set up, closed on every path.
 class Fds {
  public:
-  Fds() = default;
-  Fds(const Fds&) = delete;
-  Fds& operator=(const Fds&) = delete;
-  ~Fds() {
-    for (int fd : fds_) ::close(fd);
-  }
   int keep(int fd) {
-    fds_.push_back(fd);
+    fds_.emplace_back(fd);
     return fd;
   }
-  // Stops owning `fd` (it was handed on).
-  void release(int fd) { std::erase(fds_, fd); }
+  // Hands `fd` on: its owner is returned and this list no longer closes it.
+  Fd take(int fd) {
+    for (Fd& f : fds_) {
+      if (f.get() == fd) return Fd(f.release());
+    }
+    return Fd();
+  }
 
  private:
-  std::vector<int> fds_;
+  std::vector<Fd> fds_;
 };
 
 std::string cannotRun(const ProcessDescription& d, int err) {
@@ -61,7 +59,7 @@ std::string cannotRun(const ProcessDescription& d, int err) {
 int aboveStdio(int fd, Fds& fds) {
   if (fd >= 3) return fd;
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) throw IOException(std::string("fcntl failed: ") + std::strerror(errno));
+  if (moved < 0) throwIoError("fcntl failed", errno);
   return fds.keep(moved);
 }
 
@@ -73,9 +71,7 @@ int childSide(const PlatformRedirect& r, int stream, Fds& fds, int& parentEnd) {
       return -1;
     case PlatformRedirect::Kind::Pipe: {
       int p[2];
-      if (::pipe2(p, O_CLOEXEC) != 0) {
-        throw IOException(std::string("pipe failed: ") + std::strerror(errno));
-      }
+      if (::pipe2(p, O_CLOEXEC) != 0) throwIoError("pipe failed", errno);
       fds.keep(p[0]);
       fds.keep(p[1]);
       parentEnd = stream == 0 ? p[1] : p[0];
@@ -182,8 +178,7 @@ struct ChildPlan {
 std::vector<std::string> candidatesFor(const std::string& program) {
   if (program.empty()) return {};
   if (program.find('/') != std::string::npos) return {program};
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+  const std::string dirs = vantle::base::envVar("PATH").value_or("/bin:/usr/bin");
   std::vector<std::string> result;
   std::size_t begin = 0;
   for (;;) {
@@ -200,9 +195,9 @@ std::vector<std::string> candidatesFor(const std::string& program) {
 // failure that the child reported.
 pid_t forkChild(ChildPlan& plan, const ProcessDescription& d) {
   int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-    throw IOException(std::string("pipe failed: ") + std::strerror(errno));
-  }
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) throwIoError("pipe failed", errno);
+  const Fd readEnd(errorPipe[0]);
+  Fd writeEnd(errorPipe[1]);
   plan.errorPipe = errorPipe[1];
   // No handler of the parent may run in the child before its dispositions
   // are reset, so every signal is blocked across the fork.
@@ -214,17 +209,13 @@ pid_t forkChild(ChildPlan& plan, const ProcessDescription& d) {
   if (pid == 0) runChild(plan);
   const int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  ::close(errorPipe[1]);
-  if (pid < 0) {
-    ::close(errorPipe[0]);
-    throw IOException(cannotRun(d, forkErr));
-  }
+  writeEnd = Fd();  // only the child may hold the write end now
+  if (pid < 0) throw IOException(cannotRun(d, forkErr));
   int childErr = 0;
   ssize_t n;
   do {
-    n = ::read(errorPipe[0], &childErr, sizeof childErr);
+    n = ::read(readEnd.get(), &childErr, sizeof childErr);
   } while (n < 0 && errno == EINTR);
-  ::close(errorPipe[0]);
   if (n == static_cast<ssize_t>(sizeof childErr)) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -241,16 +232,7 @@ std::int32_t exitCodeOf(int status) {
 
 }  // namespace
 
-std::map<std::string, std::string> parentEnvironment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq == nullptr) continue;
-    env.emplace(std::string(*e, static_cast<std::size_t>(eq - *e)),
-                std::string(eq + 1));  // the first entry of a name wins
-  }
-  return env;
-}
+std::map<std::string, std::string> parentEnvironment() { return vantle::base::envMap(); }
 
 std::unique_ptr<StartedProcess> startProcess(const ProcessDescription& d) {
   checkText(d);
@@ -272,24 +254,21 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessDescription& d) {
   plan.envp.push_back(nullptr);
 
   const pid_t pid = forkChild(plan, d);
-  for (int& end : parentEnds) {
-    if (end >= 0) fds.release(end);
+  Fd ends[3];
+  for (int i = 0; i < 3; ++i) {
+    if (parentEnds[i] >= 0) ends[i] = fds.take(parentEnds[i]);
   }
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  return std::unique_ptr<StartedProcess>(new StartedProcess(pid, pidfd, parentEnds));
+  Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  return std::unique_ptr<StartedProcess>(new StartedProcess(pid, std::move(pidfd), ends));
 }
 
-StartedProcess::StartedProcess(std::int64_t pid, int pidfd, const int parentEnds[3])
-    : pid_(pid), pidfd_(pidfd), handle_(ProcessHandle::of(pid)) {
-  for (int i = 0; i < 3; ++i) parentEnds_[i] = parentEnds[i];
+StartedProcess::StartedProcess(std::int64_t pid, Fd pidfd, Fd parentEnds[3])
+    : pid_(pid), pidfd_(std::move(pidfd)), handle_(ProcessHandle::of(pid)) {
+  for (int i = 0; i < 3; ++i) parentEnds_[i] = std::move(parentEnds[i]);
 }
 
 StartedProcess::~StartedProcess() {
-  for (int fd : parentEnds_) {
-    if (fd >= 0) ::close(fd);
-  }
-  if (pidfd_ >= 0) ::close(pidfd_);
-  // A child still running is left running (a daemon outlives its
+  // The descriptors close with their owners; a child still running is left running (a daemon outlives its
   // launcher); one that has ended is reaped so that no zombie stays.
   std::lock_guard<std::mutex> lock(mutex_);
   reapIfEnded();
@@ -334,14 +313,12 @@ bool StartedProcess::waitFor(std::int64_t timeoutMs) {
       if (left <= 0) return false;
       waitMs = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
     }
-    if (pidfd_ < 0) {
+    if (!pidfd_.valid()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    pollfd p{pidfd_, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) < 0 && errno != EINTR) {
-      throw IOException(std::string("poll failed: ") + std::strerror(errno));
-    }
+    pollfd p{pidfd_.get(), POLLIN, 0};
+    if (::poll(&p, 1, waitMs) < 0 && errno != EINTR) throwIoError("poll failed", errno);
   }
 }
 
@@ -354,19 +331,24 @@ std::optional<std::int32_t> StartedProcess::exitCode() {
 void StartedProcess::sendSignal(int signal) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (exitCode_) return;
-  if (pidfd_ >= 0) {
-    ::syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0);
+  if (pidfd_.valid()) {
+    ::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0);
   } else {
     ::kill(static_cast<pid_t>(pid_), signal);  // not reaped yet, so still our child
   }
 }
 
-int StartedProcess::takeParentEnd(int stream) noexcept {
-  if (stream < 0 || stream > 2) return -1;
+Fd StartedProcess::takeParentEnd(int stream) noexcept {
+  if (stream < 0 || stream > 2) return Fd();
   std::lock_guard<std::mutex> lock(mutex_);
-  const int fd = parentEnds_[stream];
-  parentEnds_[stream] = -1;
-  return fd;
+  return std::move(parentEnds_[stream]);
+}
+
+void blockSigpipeInThisThread() noexcept {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 void ignoreSigpipe() noexcept {

@@ -23,13 +23,14 @@ struct Outcome {
   std::string err;
 };
 
-std::string readToEnd(int fd) {
+std::string readToEnd(const Fd& fd) {
   std::string data;
-  if (fd < 0) return data;
+  if (!fd.valid()) return data;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
+  while ((n = ::read(fd.get(), buf, sizeof buf)) > 0) {
+    data.append(buf, static_cast<std::size_t>(n));
+  }
   return data;
 }
 
@@ -49,8 +50,8 @@ ProcessDescription roleDescription(const std::string& role, std::vector<std::str
 // Runs to the end; standard output is read first (the roles write little).
 Outcome run(const ProcessDescription& d) {
   auto p = startProcess(d);
-  const int outFd = p->takeParentEnd(1);
-  const int errFd = p->takeParentEnd(2);
+  const Fd outFd = p->takeParentEnd(1);
+  const Fd errFd = p->takeParentEnd(2);
   Outcome o{0, readToEnd(outFd), readToEnd(errFd)};
   EXPECT_TRUE(p->waitFor(-1));
   o.exitCode = *p->exitCode();
@@ -127,9 +128,9 @@ TEST(StartProcess, FilesMergeAndInheritance) {
   ProcessDescription merged = roleDescription("alternate", {"o1", "e1", "o2"});
   merged.mergeErrIntoOut = true;
   auto p = startProcess(merged);
-  EXPECT_EQ(p->takeParentEnd(2), -1);
+  EXPECT_EQ(p->takeParentEnd(2).get(), -1);
   EXPECT_EQ(readToEnd(p->takeParentEnd(1)), "o1e1o2");
-  EXPECT_EQ(p->takeParentEnd(1), -1);
+  EXPECT_EQ(p->takeParentEnd(1).get(), -1);
   p->waitFor(-1);
 }
 

@@ -27,7 +27,7 @@ void writeFile(const Path& path, const Source& data, bool createParents, int mod
     fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | modeFlags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) vantle::base::throwFileError(errno, file);
-  strevo::FdOutputStream channel(fd, true);  // closes on every way out
+  strevo::FdOutputStream channel{Fd(fd)};  // closes on every way out
   if (startOffset > 0 && ::lseek(fd, static_cast<off_t>(startOffset), SEEK_SET) < 0) {
     vantle::base::throwFileError(errno, file);
   }

@@ -71,8 +71,8 @@ int openOrThrow(const std::string& file, int flags, mode_t mode = 0) {
 
 // Copies a regular file's bytes, permissions and times to a new file.
 void copyFile(const std::string& from, const std::string& to, const struct stat& st) {
-  strevo::FdInputStream in(openOrThrow(from, O_RDONLY), true);
-  strevo::FdOutputStream out(openOrThrow(to, O_WRONLY | O_CREAT | O_EXCL, 0600), true);
+  strevo::FdInputStream in{Fd(openOrThrow(from, O_RDONLY))};
+  strevo::FdOutputStream out{Fd(openOrThrow(to, O_WRONLY | O_CREAT | O_EXCL, 0600))};
   try {
     strevo::Internal::transfer(in, out);
     const timespec times[2] = {st.st_atim, st.st_mtim};

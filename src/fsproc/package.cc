@@ -1,8 +1,7 @@
 // Package values, built in their documented order on first use.
 #include "fsproc/package.h"
 
-#include <cstdlib>
-
+#include "base/env.h"
 #include "base/lazy.h"
 
 namespace fylo {
@@ -46,9 +45,7 @@ const vantle::base::ScopedSetting<std::shared_ptr<Checker>>& checker() { return 
 
 const Path& home() {
   static const vantle::base::Lazy<Path> value([] {
-    const char* env = std::getenv("HOME");
-    return Path(detail::homeText(detail::accountHome(),
-                                 env ? std::optional<std::string>(env) : std::nullopt));
+    return Path(detail::homeText(detail::accountHome(), vantle::base::envVar("HOME")));
   });
   return value.get();
 }

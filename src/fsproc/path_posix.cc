@@ -21,7 +21,7 @@ std::unique_ptr<strevo::InputStream> Path::getInputStream() const {
     fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) vantle::base::throwFileError(errno, text);
-  return std::make_unique<strevo::FdInputStream>(fd, true);
+  return std::make_unique<strevo::FdInputStream>(Fd(fd));
 }
 
 namespace detail {

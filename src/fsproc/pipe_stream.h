@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "fsproc/fd.h"
 #include "fsproc/stream.h"
 
 namespace fylo {
@@ -25,23 +26,20 @@ class StreamCancel {
   void cancel() noexcept;
   bool cancelled() const noexcept;
   /// A descriptor that becomes readable once cancelled (for poll).
-  int fd() const noexcept { return fd_; }
+  int fd() const noexcept { return fd_.get(); }
 
  private:
-  int fd_;
+  Fd fd_;
   std::atomic<bool> cancelled_{false};
 };
 
-/// Reads the parent's end of a pipe (owned, made non-blocking). A read waits
+/// Reads the parent's end of a pipe (made non-blocking). A read waits
 /// for bytes, the end of the stream or the cancel; after a cancel it still
 /// returns the bytes that were in the pipe when it first saw the cancel, then
 /// reports the end of the stream, however fast a writer goes on filling it.
 class PipeInputStream final : public strevo::InputStream {
  public:
-  PipeInputStream(int fd, std::shared_ptr<StreamCancel> cancel);
-  ~PipeInputStream() override;
-  PipeInputStream(const PipeInputStream&) = delete;
-  PipeInputStream& operator=(const PipeInputStream&) = delete;
+  PipeInputStream(Fd fd, std::shared_ptr<StreamCancel> cancel);
 
   std::size_t available() override;
   /// Throws `IOException` "Stream closed" after `close`, or the read's error.
@@ -49,20 +47,17 @@ class PipeInputStream final : public strevo::InputStream {
   void close() override;
 
  private:
-  int fd_;
+  Fd fd_;
   std::shared_ptr<StreamCancel> cancel_;
   std::optional<std::size_t> drainLeft_;  // set once the cancel is seen
 };
 
-/// Writes the parent's end of a pipe (owned, made non-blocking). A write
+/// Writes the parent's end of a pipe (made non-blocking). A write
 /// waits for room; it fails with `IOException` when the reading side is gone
 /// (EPIPE, whatever the SIGPIPE disposition) or the cancel was given.
 class PipeOutputStream final : public strevo::OutputStream {
  public:
-  PipeOutputStream(int fd, std::shared_ptr<StreamCancel> cancel);
-  ~PipeOutputStream() override;
-  PipeOutputStream(const PipeOutputStream&) = delete;
-  PipeOutputStream& operator=(const PipeOutputStream&) = delete;
+  PipeOutputStream(Fd fd, std::shared_ptr<StreamCancel> cancel);
 
   using strevo::OutputStream::write;
   void write(const std::uint8_t* data, std::size_t size) override;
@@ -70,7 +65,7 @@ class PipeOutputStream final : public strevo::OutputStream {
   void close() override;
 
  private:
-  int fd_;
+  Fd fd_;
   std::shared_ptr<StreamCancel> cancel_;
 };
 

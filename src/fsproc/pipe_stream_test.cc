@@ -41,7 +41,7 @@ TEST(PipeStream, CancelDeliversWhatThePipeHeldThenEnds) {
   // empty pipe whose writer stays open ends at the cancel.
   const PipeEnds p;
   auto cancel = std::make_shared<StreamCancel>();
-  PipeInputStream in(p.read, cancel);
+  PipeInputStream in(Fd(p.read), cancel);
   ASSERT_EQ(::write(p.write, "abc", 3), 3);
   cancel->cancel();
   EXPECT_EQ(drain(in), "abc");
@@ -49,7 +49,7 @@ TEST(PipeStream, CancelDeliversWhatThePipeHeldThenEnds) {
   std::uint8_t b;
   EXPECT_EQ(in.read(&b, 1), 0u);
 
-  PipeOutputStream out(p.write, cancel);
+  PipeOutputStream out(Fd(p.write), cancel);
   try {
     out.write("x");
     ADD_FAILURE() << "no failure";
@@ -79,7 +79,7 @@ TEST(PipeStream, CancelEndsTheStreamWhileAWriterKeepsThePipeFull) {
   });
   {
     auto cancel = std::make_shared<StreamCancel>();
-    PipeInputStream in(p.read, cancel);
+    PipeInputStream in(Fd(p.read), cancel);
     while (!full) std::this_thread::yield();
     cancel->cancel();
     // Small reads: the writer refills the pipe faster than it empties.

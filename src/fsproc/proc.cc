@@ -111,7 +111,8 @@ SubProcess proc::spawn(const SpawnOptions& options) const {
                                r.stdout,
                                r.stderr,
                                r.shutdownGracePeriod,
-                               r.destroyOnExit};
+                               r.destroyOnExit,
+                               r.log};
   return detail::startSubProcess(request);
 }
 
@@ -119,7 +120,8 @@ CommandResult proc::call(const CallOptions& o) const {
   auto queue = std::make_shared<ChunkQueue>();
   SubProcess child = spawn(SpawnOptions{o.cwd, o.env, o.stdin, gathering(o.stdout, queue, true),
                                         gathering(o.stderr, queue, false), o.mergeErrIntoOut,
-                                        o.propagateEnv, o.shutdownGracePeriod, o.destroyOnExit});
+                                        o.propagateEnv, o.shutdownGracePeriod, o.destroyOnExit,
+                                        o.log});
   child.join(o.timeout, o.shutdownGracePeriod);
   CommandResult result(commandChunks(), child.exitCode(), queue->take());
   if (o.check && result.exitCode() != 0) throw SubprocessException(std::move(result));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "base/scoped_setting.h"
 #include "fsproc/command_result.h"
 #include "fsproc/path.h"
@@ -65,6 +66,7 @@ struct SpawnOptions {
   bool propagateEnv = true;                // false: start from an empty environment
   std::int64_t shutdownGracePeriod = 100;  // ms, for the exit hook and `destroy()`
   bool destroyOnExit = true;               // end the child if the parent exits first
+  vantle::base::LogSink log;               // reports of failed pump threads; empty: standard error
 };
 
 /// The options of `proc::call`.
@@ -80,6 +82,7 @@ struct CallOptions {
   bool propagateEnv = true;
   std::int64_t shutdownGracePeriod = 100;  // also the grace of the time-out
   bool destroyOnExit = true;
+  vantle::base::LogSink log;  // as for spawn
 };
 
 /// A command: the argument chunks in the order given.

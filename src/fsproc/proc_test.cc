@@ -130,6 +130,20 @@ TEST(ProcCall, PumpFailureIsReportedWithTheThreadNameAndEndsOnlyThatThread) {
   EXPECT_EQ(r.toString(), "Result of sh\u2026: 3\nerr\n");
 }
 
+TEST(ProcCall, PumpFailureGoesToTheGivenLogSink) {
+  CallOptions o;
+  o.check = false;
+  o.stdout = ProcessOutput::ReadBytes(
+      [](const std::uint8_t*, std::int32_t) { throw vantle::base::IOException("refused"); });
+  std::vector<std::string> lines;
+  o.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  vantle::testing::CaptureFd capture(2);
+  EXPECT_EQ(proc("sh", "-c", "echo out").call(o).exitCode(), 0);
+  EXPECT_EQ(capture.release(), "") << "nothing on standard error";
+  EXPECT_EQ(lines, std::vector<std::string>{"Exception in thread \"sh -c echo out stdout thread\" "
+                                            "java.io.IOException: refused"});
+}
+
 TEST(ProcCall, TimeOutEndsTheChildWithTheGracePeriod) {
   struct Case {
     const char* name;
@@ -194,6 +208,70 @@ TEST(ProcCall, TimeOutEndsDescendantsAndDoesNotWaitForTheirOutput) {
   const auto stray = ProcessHandle::of(std::stoll(lines[0]));
   ASSERT_TRUE(stray.has_value());
   EXPECT_TRUE(stray->destroyForcibly());
+}
+
+// The processes whose argument vector is exactly `argv`, killed with
+// `kill`; returns how many there were.
+int countProcesses(const std::vector<std::string>& argv, bool kill) {
+  std::string wanted;
+  for (const std::string& a : argv) wanted += a + '\0';
+  int found = 0;
+  DIR* dir = ::opendir("/proc");
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline;
+    try {
+      cmdline = vantle::testing::readFile("/proc/" + name + "/cmdline");
+    } catch (...) {
+      continue;
+    }
+    if (cmdline != wanted) continue;
+    const auto h = ProcessHandle::of(std::stoll(name));
+    if (!h || !h->isAlive()) continue;
+    ++found;
+    if (kill) h->destroyForcibly();
+  }
+  ::closedir(dir);
+  return found;
+}
+
+TEST(ProcCall, TimeOutEndsATreeThatKeepsForkingWithOneGracePeriod) {
+  // Marked sleeps that no other test starts: they ignore SIGTERM as their
+  // shell does, so only the kill after the grace ends them.
+  const std::string marker = "4" + std::to_string(::getpid() % 100000);
+  struct Case {
+    const char* name;
+    std::string script;
+    std::int64_t timeout;
+    std::int64_t grace;
+    std::int64_t limitMs;
+  } cases[] = {
+      {"children forked after the first signal",
+       "trap '' TERM; i=0; while [ $i -lt 100 ]; do sleep " + marker +
+           " & i=$((i+1)); sleep 0.01; done; wait",
+       300, 300, 4000},
+      {"twenty children share one grace period",
+       "trap '' TERM; for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do sleep " +
+           marker + " & done; wait",
+       200, 1000, 4000},
+  };
+  for (const Case& c : cases) {
+    CallOptions o;
+    o.check = false;
+    o.timeout = c.timeout;
+    o.shutdownGracePeriod = c.grace;
+    const auto start = Clock::now();
+    const CommandResult r = proc("sh", "-c", c.script).call(o);
+    EXPECT_LT(msSince(start), c.limitMs) << c.name;
+    EXPECT_EQ(r.exitCode(), 137) << c.name;
+    int left = 0;
+    for (int i = 0; i < 200 && (left = countProcesses({"sleep", marker}, false)) > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(left, 0) << c.name << ": descendants left running";
+    countProcesses({"sleep", marker}, true);
+  }
 }
 
 TEST(ProcSpawn, RecursiveDestroyReachesDescendantsListedBeforeSignalling) {

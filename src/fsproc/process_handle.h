@@ -38,6 +38,10 @@ class ProcessHandle {
   /// process before its own children, siblings in increasing order of id.
   std::vector<ProcessHandle> descendants() const;
 
+  /// Every descendant of any of `roots` as it is now (one scan of /proc),
+  /// each once, roots excluded, in the order of `descendants` per root.
+  static std::vector<ProcessHandle> descendantsOf(const std::vector<ProcessHandle>& roots);
+
   /// Sends the termination signal (SIGTERM) if the process is still alive;
   /// returns whether a signal was sent.
   bool destroy() const;
@@ -45,6 +49,11 @@ class ProcessHandle {
   /// Sends the kill signal (SIGKILL) if the process is still alive; returns
   /// whether a signal was sent.
   bool destroyForcibly() const;
+
+  /// Sends the stop signal (SIGSTOP) if the process is still alive, so that
+  /// it runs no further until killed or continued; returns whether a signal
+  /// was sent.
+  bool suspend() const;
 
   friend bool operator==(const ProcessHandle& a, const ProcessHandle& b) noexcept {
     return a.pid_ == b.pid_ && a.startTicks_ == b.startTicks_;

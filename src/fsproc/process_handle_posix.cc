@@ -161,16 +161,27 @@ std::vector<ProcessHandle> ProcessHandle::children() const {
   return result;
 }
 
-std::vector<ProcessHandle> ProcessHandle::descendants() const {
+std::vector<ProcessHandle> ProcessHandle::descendants() const { return descendantsOf({*this}); }
+
+std::vector<ProcessHandle> ProcessHandle::descendantsOf(const std::vector<ProcessHandle>& roots) {
   const auto all = childrenByParent();
   std::vector<ProcessHandle> result;
+  const auto known = [&](const ProcessHandle& h) {
+    return std::find(roots.begin(), roots.end(), h) != roots.end() ||
+           std::find(result.begin(), result.end(), h) != result.end();
+  };
   // Iterative depth-first walk: the stack holds processes whose children are
   // still to be listed, pushed in reverse so that lower ids come first.
-  std::vector<ProcessHandle> stack{*this};
+  // An entry's flag tells a root from a descendant.
+  std::vector<std::pair<ProcessHandle, bool>> stack;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, true);
   while (!stack.empty()) {
-    const ProcessHandle parent = stack.back();
+    const auto [parent, isRoot] = stack.back();
     stack.pop_back();
-    if (!(parent == *this)) result.push_back(parent);
+    if (!isRoot) {
+      if (known(parent)) continue;  // reached from two roots
+      result.push_back(parent);
+    }
     std::vector<ProcessHandle> kids;
     const auto [begin, end] = all.equal_range(parent.pid_);
     for (auto it = begin; it != end; ++it) {
@@ -180,7 +191,7 @@ std::vector<ProcessHandle> ProcessHandle::descendants() const {
     }
     std::sort(kids.begin(), kids.end(),
               [](const auto& a, const auto& b) { return a.pid_ > b.pid_; });
-    stack.insert(stack.end(), kids.begin(), kids.end());
+    for (const ProcessHandle& kid : kids) stack.emplace_back(kid, false);
   }
   return result;
 }
@@ -193,6 +204,8 @@ bool ProcessHandle::signal(int sig) const {
 bool ProcessHandle::destroy() const { return signal(SIGTERM); }
 
 bool ProcessHandle::destroyForcibly() const { return signal(SIGKILL); }
+
+bool ProcessHandle::suspend() const { return signal(SIGSTOP); }
 
 std::int64_t currentPid() noexcept { return ::getpid(); }
 

@@ -1,7 +1,5 @@
 // Removing a whole tree: a post-order walk that never follows links, so
 // only what lies below the path goes, never what a link points to.
-#include <sys/stat.h>
-
 #include "base/error.h"
 #include "fsproc/files.h"
 #include "fsproc/package.h"
@@ -15,8 +13,8 @@ void Remove::All::operator()(const Path& path, bool ignoreFailures) const {
         "requirement failed: Cannot remove a root directory: " + path.toString());
   }
   checker().value()->onWrite(path);
-  struct stat st {};
-  if (::lstat(path.toString().c_str(), &st) != 0) return;
+  const bool link = isLink(path);
+  if (!link && !exists(path)) return;  // nothing there, not even a dangling link
   const auto removeOne = [ignoreFailures](const Path& entry) {
     try {
       remove(entry, false);
@@ -24,7 +22,7 @@ void Remove::All::operator()(const Path& path, bool ignoreFailures) const {
       if (!ignoreFailures || vantle::base::isFatal(std::current_exception())) throw;
     }
   };
-  if (S_ISDIR(st.st_mode)) {
+  if (!link && isDir(path)) {
     walk.stream(path, {}, /*preOrder=*/false).foreach (removeOne);
   }
   removeOne(path);

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "fsproc/fd.h"
 
 namespace strevo {
 
@@ -38,43 +41,37 @@ class OutputStream {
   virtual void close() = 0;
 };
 
-/// Reads a file descriptor; `available` asks the kernel (FIONREAD). Owns the
-/// descriptor when `owned` is set and closes it on `close` or destruction.
+/// Reads a file descriptor; `available` asks the kernel (FIONREAD). An owned
+/// descriptor is closed on `close` or destruction, a borrowed one
+/// (`fylo::Fd::borrow`) never.
 class FdInputStream final : public InputStream {
  public:
-  FdInputStream(int fd, bool owned);
-  ~FdInputStream() override;
-  FdInputStream(const FdInputStream&) = delete;
-  FdInputStream& operator=(const FdInputStream&) = delete;
+  explicit FdInputStream(fylo::Fd fd) noexcept : fd_(std::move(fd)) {}
 
   std::size_t available() override;
   std::size_t read(std::uint8_t* buffer, std::size_t size) override;
   void close() override;
-  int fd() const noexcept { return fd_; }
+  int fd() const noexcept { return fd_.get(); }
 
  private:
-  int fd_;
-  bool owned_;
+  fylo::Fd fd_;
 };
 
 /// Writes to a file descriptor, retrying short writes and EINTR. A write to a
-/// closed pipe fails with `IOException` (the launcher ignores SIGPIPE).
+/// closed pipe fails with `IOException` (the launcher ignores SIGPIPE). An
+/// owned descriptor is closed on `close` or destruction, a borrowed one never.
 class FdOutputStream final : public OutputStream {
  public:
-  FdOutputStream(int fd, bool owned);
-  ~FdOutputStream() override;
-  FdOutputStream(const FdOutputStream&) = delete;
-  FdOutputStream& operator=(const FdOutputStream&) = delete;
+  explicit FdOutputStream(fylo::Fd fd) noexcept : fd_(std::move(fd)) {}
 
   using OutputStream::write;
   void write(const std::uint8_t* data, std::size_t size) override;
   void flush() override {}
   void close() override;
-  int fd() const noexcept { return fd_; }
+  int fd() const noexcept { return fd_.get(); }
 
  private:
-  int fd_;
-  bool owned_;
+  fylo::Fd fd_;
 };
 
 /// Reads from bytes held in memory.

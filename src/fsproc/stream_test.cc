@@ -12,8 +12,8 @@ namespace {
 TEST(Stream, PipeRoundTripWithAvailable) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  FdInputStream in(fds[0], true);
-  FdOutputStream out(fds[1], true);
+  FdInputStream in{fylo::Fd(fds[0])};
+  FdOutputStream out{fylo::Fd(fds[1])};
   out.write(std::string_view("hello"));
   EXPECT_EQ(in.available(), 5u);
   std::uint8_t buf[16];

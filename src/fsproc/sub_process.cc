@@ -4,18 +4,20 @@
 // Ordering: the child is started first; only then are the exit hook armed
 // and the monitor started, so a child that cannot start leaves nothing that
 // could start it again or report anything. Ending a tree lists the child's
-// descendants from /proc before any signal is sent: once the child has
-// ended, its children are re-parented and could no longer be found. The
+// descendants from /proc before any signal is sent (once the child has
+// ended, its children are re-parented and could no longer be found through
+// it), and again from every member found, until no new one appears. The
 // child is not moved into a process group of its own, because commands run
 // in the user's terminal must stay in its foreground group.
 #include "fsproc/sub_process.h"
 
 #include <signal.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/exit_hooks.h"
 #include "fsproc/pipe_stream.h"
@@ -33,23 +35,106 @@ std::int64_t elapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
-// The destroy step on a process that is not our child: polls every 1 ms.
-void destroyStep(const ProcessHandle& h, std::int64_t grace, bool async) {
-  h.destroy();
-  if (async) return;
-  const auto start = Clock::now();
-  while (h.isAlive() && (grace == -1 || elapsedMs(start) < grace)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (h.isAlive()) h.destroyForcibly();
-}
+// Rounds of listing and signalling that one call makes at once: a tree
+// that keeps forking must not hold the caller forever.
+constexpr int kMaxRoundsAtOnce = 16;
+// How often the tree is listed again while its grace period runs.
+constexpr std::int64_t kRelistMs = 5;
 
-// Writes "Exception in thread "NAME" " and the failure's text on standard
-// error, the way a failure that escapes a thread is reported.
-void reportEscaped(const std::string& threadName, std::exception_ptr e) {
-  const std::string text =
-      "Exception in thread \"" + threadName + "\" " + vantle::base::errorText(e) + "\n";
-  [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
+// Ends a child with its whole tree. A member that ignores SIGTERM may go on
+// forking, and a member whose parent has ended is re-parented out of the
+// tree, so the tree is listed again and again, from the child and from every
+// member found so far, and each new member is signalled as soon as it is
+// found. The whole tree shares one grace period. At its end every member
+// left is first stopped (a stopped process cannot fork) until a listing
+// finds no new member, then killed.
+class TreeEnder {
+ public:
+  explicit TreeEnder(StartedProcess& child) : child_(child) {}
+
+  // Lists the tree, sends SIGTERM to the child (the first time) and to each
+  // new member; returns whether a new member was found.
+  bool terminateRound() {
+    const std::vector<ProcessHandle> fresh = discover();
+    if (!childSignalled_) {
+      child_.sendSignal(SIGTERM);
+      childSignalled_ = true;
+    }
+    for (const ProcessHandle& member : fresh) member.destroy();
+    return !fresh.empty();
+  }
+
+  void terminateRounds() {
+    for (int round = 0; round < kMaxRoundsAtOnce && terminateRound(); ++round) {
+    }
+  }
+
+  // Waits up to `graceMs` (-1: without limit) for the whole tree to end,
+  // signalling new members meanwhile; returns whether it ended.
+  bool awaitEnd(std::int64_t graceMs) {
+    vantle::base::Clock& clock = vantle::base::Clock::system();
+    const std::int64_t start = clock.nanoTime();
+    for (;;) {
+      if (!anyAlive()) return true;
+      const std::int64_t left =
+          graceMs == -1 ? kRelistMs : graceMs - (clock.nanoTime() - start) / 1000000;
+      if (left <= 0) return false;
+      const std::int64_t step = std::min(left, kRelistMs);
+      // While the child lives, its end cuts the wait short.
+      if (child_.isAlive()) {
+        child_.waitFor(step);
+      } else {
+        clock.sleepMillis(step);
+      }
+      terminateRound();
+    }
+  }
+
+  void kill() {
+    for (int round = 0; round < kMaxRoundsAtOnce; ++round) {
+      child_.sendSignal(SIGSTOP);
+      for (const ProcessHandle& member : members_) member.suspend();
+      if (discover().empty()) break;
+    }
+    child_.sendSignal(SIGKILL);
+    for (const ProcessHandle& member : members_) member.destroyForcibly();
+  }
+
+ private:
+  bool anyAlive() {
+    if (child_.isAlive()) return true;
+    return std::any_of(members_.begin(), members_.end(),
+                       [](const ProcessHandle& m) { return m.isAlive(); });
+  }
+
+  // The members not known yet, added to those known.
+  std::vector<ProcessHandle> discover() {
+    std::vector<ProcessHandle> roots;
+    // A reaped child's id may be recycled: only a live child is a root.
+    if (child_.handle() && child_.isAlive()) roots.push_back(*child_.handle());
+    for (const ProcessHandle& m : members_) {
+      if (m.isAlive()) roots.push_back(m);
+    }
+    std::vector<ProcessHandle> fresh;
+    for (const ProcessHandle& d : ProcessHandle::descendantsOf(roots)) {
+      if (std::find(members_.begin(), members_.end(), d) == members_.end()) {
+        members_.push_back(d);
+        fresh.push_back(d);
+      }
+    }
+    return fresh;
+  }
+
+  StartedProcess& child_;
+  std::vector<ProcessHandle> members_;
+  bool childSignalled_ = false;
+};
+
+// Logs "Exception in thread "NAME" " and the failure's text, the way a
+// failure that escapes a thread is reported.
+void reportEscaped(const vantle::base::LogSink& log, const std::string& threadName,
+                   std::exception_ptr e) {
+  log("Exception in thread \"" + threadName + "\" " + vantle::base::errorText(e));
 }
 
 }  // namespace
@@ -70,12 +155,14 @@ struct SubProcess::Core {
   }
 
   void destroy(std::int64_t grace, bool async, bool recursive) {
-    std::vector<ProcessHandle> descendants;
-    if (recursive && wrapped->handle() && wrapped->isAlive()) {
-      descendants = wrapped->handle()->descendants();
+    if (!recursive) {
+      destroyChild(grace, async);
+      return;
     }
-    destroyChild(grace, async);
-    for (const ProcessHandle& d : descendants) destroyStep(d, grace, async);
+    TreeEnder tree(*wrapped);
+    tree.terminateRounds();
+    if (async) return;
+    if (!tree.awaitEnd(grace)) tree.kill();
   }
 };
 
@@ -168,35 +255,31 @@ namespace detail {
 
 namespace {
 
-std::unique_ptr<strevo::OutputStream> sinkOver(int fd,
-                                               const std::shared_ptr<StreamCancel>& cancel) {
-  if (fd < 0) return std::make_unique<NullOutputStream>();
-  return std::make_unique<PipeOutputStream>(fd, cancel);
+std::unique_ptr<strevo::OutputStream> sinkOver(Fd fd, const std::shared_ptr<StreamCancel>& cancel) {
+  if (!fd.valid()) return std::make_unique<NullOutputStream>();
+  return std::make_unique<PipeOutputStream>(std::move(fd), cancel);
 }
 
-std::unique_ptr<strevo::InputStream> sourceOver(int fd,
-                                                const std::shared_ptr<StreamCancel>& cancel) {
-  if (fd < 0) return std::make_unique<NullInputStream>();
-  return std::make_unique<PipeInputStream>(fd, cancel);
+std::unique_ptr<strevo::InputStream> sourceOver(Fd fd, const std::shared_ptr<StreamCancel>& cancel) {
+  if (!fd.valid()) return std::make_unique<NullInputStream>();
+  return std::make_unique<PipeInputStream>(std::move(fd), cancel);
 }
 
 // A pump thread running `task`; a failure escaping it is reported and ends
 // this thread only. SIGPIPE is blocked here, so a write to a child that has
 // gone fails with EPIPE instead of ending the process.
 LibraryThread startPump(const std::string& name, std::optional<PumpTask> task,
-                        const std::shared_ptr<StreamCancel>& cancel) {
+                        const std::shared_ptr<StreamCancel>& cancel,
+                        const vantle::base::LogSink& log) {
   if (!task) return {};
   return LibraryThread::start(
       name,
-      [name, task = std::move(*task)] {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      [name, task = std::move(*task), log] {
+        blockSigpipeInThisThread();
         try {
           task();
         } catch (...) {
-          reportEscaped(name, std::current_exception());
+          reportEscaped(log, name, std::current_exception());
         }
       },
       [cancel] { cancel->cancel(); });
@@ -207,14 +290,14 @@ LibraryThread startPump(const std::string& name, std::optional<PumpTask> task,
 SubProcess startSubProcess(const SpawnRequest& request) {
   auto started = startProcess(request.description);
   auto cancel = std::make_shared<StreamCancel>();
-  const int inFd = started->takeParentEnd(0);
-  const int outFd = started->takeParentEnd(1);
-  const int errFd = started->takeParentEnd(2);
+  Fd inFd = started->takeParentEnd(0);
+  Fd outFd = started->takeParentEnd(1);
+  Fd errFd = started->takeParentEnd(2);
   auto core = std::shared_ptr<SubProcess::Core>(
       new SubProcess::Core{std::move(started), request.shutdownGracePeriod, cancel,
-                           SubProcess::InputStream(sinkOver(inFd, cancel)),
-                           SubProcess::OutputStream(sourceOver(outFd, cancel)),
-                           SubProcess::OutputStream(sourceOver(errFd, cancel))});
+                           SubProcess::InputStream(sinkOver(std::move(inFd), cancel)),
+                           SubProcess::OutputStream(sourceOver(std::move(outFd), cancel)),
+                           SubProcess::OutputStream(sourceOver(std::move(errFd), cancel))});
 
   LibraryThread monitor;
   if (request.destroyOnExit) {
@@ -231,9 +314,10 @@ SubProcess startSubProcess(const SpawnRequest& request) {
       request.stdout.processOutput([core]() -> strevo::InputStream& { return core->stdout; });
   const auto errTask =
       request.stderr.processOutput([core]() -> strevo::InputStream& { return core->stderr; });
-  LibraryThread in = startPump(request.commandText + " stdin thread", inTask, cancel);
-  LibraryThread out = startPump(request.commandText + " stdout thread", outTask, cancel);
-  LibraryThread err = startPump(request.commandText + " stderr thread", errTask, cancel);
+  const vantle::base::LogSink log = request.log ? request.log : vantle::base::standardErrorSink();
+  LibraryThread in = startPump(request.commandText + " stdin thread", inTask, cancel, log);
+  LibraryThread out = startPump(request.commandText + " stdout thread", outTask, cancel, log);
+  LibraryThread err = startPump(request.commandText + " stderr thread", errTask, cancel, log);
   return SubProcess(std::move(core), std::move(in), std::move(out), std::move(err),
                     std::move(monitor));
 }

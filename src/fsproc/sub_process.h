@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "base/scoped_setting.h"
 #include "fsproc/child_process.h"
 #include "fsproc/library_thread.h"
@@ -31,6 +32,7 @@ struct SpawnRequest {
   ProcessOutput stderr;
   std::int64_t shutdownGracePeriod;
   bool destroyOnExit;
+  vantle::base::LogSink log;  // where a failed pump thread is reported; empty: standard error
 };
 
 /// Starts the child, then (with destroyOnExit) arms the exit hook and the

@@ -1,11 +1,6 @@
 // vantle-probe cli, header, interpolate, layout, shell-split: the launcher's
 // configuration layer.
-#include <unistd.h>
-
-#include <climits>
-
-extern char** environ;
-
+#include "base/env.h"
 #include "base/error.h"
 #include "fsproc/package.h"
 #include "fsproc/path.h"
@@ -19,13 +14,6 @@ extern char** environ;
 namespace vantle::probe {
 
 namespace {
-
-std::string absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char buf[PATH_MAX];
-  const std::string cwd = getcwd(buf, sizeof buf) != nullptr ? buf : "/";
-  return path.empty() || path == "." ? cwd : cwd + "/" + path;
-}
 
 // Prints an error with its chain of causes, one per line.
 int printFailure(const std::exception& e) {
@@ -45,23 +33,13 @@ int printFailure(const std::exception& e) {
   return 1;
 }
 
-constants::VarMap processEnv() {
-  constants::VarMap env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
-  }
-  return env;
-}
-
 }  // namespace
 
 int runHeader(const Args& args) {
   if (args.size() != 2) throw UsageError{"expected: DIR KEY"};
   try {
     for (const std::string& value :
-         internal::readHeaderStrings(fylo::Path(absolute(args[0])), args[1])) {
+         internal::readHeaderStrings(fylo::Path(args[0], fylo::pwd()), args[1])) {
       line(value);
     }
   } catch (const base::Error& e) {
@@ -89,7 +67,7 @@ int runLayout(const Args& args) {
   using Layout = internal::OutputDirectoryLayout;
   const auto mode =
       args[0] == "bsp" ? constants::OutFolderMode::BSP : constants::OutFolderMode::REGULAR;
-  const constants::VarMap env = processEnv();
+  const constants::VarMap env = base::envMap();
   try {
     const Layout::Resolved r = Layout::resolve(mode, fylo::pwd(), env);
     line("outDir=" + r.outDir);

@@ -1,8 +1,5 @@
 #include "launcher/config/header_yaml.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/env.h"
 #include "daemonapi/build_ctx.h"
 #include "fsproc/files.h"
 #include "fsproc/package.h"
@@ -20,8 +18,6 @@
 #include "launcher/config/yaml_compose.h"
 #include "serial/core/simple_visitor.h"
 #include "serial/core/trace_visitor.h"
-
-extern char** environ;
 
 namespace vantle::internal {
 
@@ -306,20 +302,13 @@ std::string fileUri(const std::string& path) {
       out += buf;
     }
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && out.back() != '/') out += '/';
+  if (out.back() != '/' && fylo::isDir(fylo::Path(path))) out += '/';
   return out;
 }
 
 constants::VarMap envForInterpolation(const fylo::Path& workspacePath) {
   const std::string workspace = workspacePath.toString();
-  constants::VarMap vars;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const auto eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    vars.insert_or_assign(entry.substr(0, eq), entry.substr(eq + 1));
-  }
+  constants::VarMap vars = base::envMap();
   vars["PWD"] = workspace;
   vars["PWD_URI"] = fileUri(workspace);
   vars["WORKSPACE"] = workspace;

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <mutex>
 #include <set>
+
+#include "base/env.h"
 
 namespace vantle::base {
 
@@ -19,8 +20,8 @@ std::string accountField(bool home) {
     const char* field = home ? entry->pw_dir : entry->pw_name;
     if (field != nullptr && field[0] != '\0') return field;
   }
-  const char* env = std::getenv(home ? "HOME" : "USER");
-  return env != nullptr && env[0] != '\0' ? env : "?";
+  const std::optional<std::string> env = envVar(home ? "HOME" : "USER");
+  return env && !env->empty() ? *env : "?";
 }
 
 std::string machineArch() {
@@ -45,7 +46,7 @@ struct Table {
   Table() {
     utsname names{};
     const bool haveNames = uname(&names) == 0;
-    const char* tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> tmp = envVar("TMPDIR");
     entries = {
         {"os.name", "Linux"},
         {"os.arch", machineArch()},
@@ -56,7 +57,7 @@ struct Table {
         {"file.separator", "/"},
         {"path.separator", ":"},
         {"line.separator", "\n"},
-        {"java.io.tmpdir", tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp"},
+        {"java.io.tmpdir", tmp && !tmp->empty() && (*tmp)[0] == '/' ? *tmp : "/tmp"},
         {"file.encoding", "UTF-8"},
         {"native.encoding", "UTF-8"},
         {"sun.jnu.encoding", "UTF-8"},

@@ -1,0 +1,70 @@
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "rpc/wire_streams.h"
+
+namespace vantle::rpc {
+
+bool SocketLineReader::fill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    ended_ = true;
+    return false;
+  }
+  end_ += n;
+  return true;
+}
+
+void SocketPrinter::println(std::string_view text) {
+  if (socket_->closed()) {
+    error_ = true;
+    return;
+  }
+  std::string converted;
+  if (base::hasLoneSurrogate(text)) {
+    converted = base::toOutputUtf8(text);
+    text = converted;
+  }
+  char lineFeed = '\n';
+  iovec iov[2] = {{const_cast<char*>(text.data()), text.size()}, {&lineFeed, 1}};
+  msghdr msg{};
+  msg.msg_iov = iov;
+  msg.msg_iovlen = 2;
+  while (msg.msg_iovlen > 0) {
+    const ssize_t n = ::sendmsg(socket_->fd(), &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = true;
+      return;
+    }
+    auto left = static_cast<std::size_t>(n);
+    while (msg.msg_iovlen > 0 && left >= msg.msg_iov[0].iov_len) {
+      left -= msg.msg_iov[0].iov_len;
+      ++msg.msg_iov;
+      --msg.msg_iovlen;
+    }
+    if (msg.msg_iovlen > 0) {
+      msg.msg_iov[0].iov_base = static_cast<char*>(msg.msg_iov[0].iov_base) + left;
+      msg.msg_iov[0].iov_len -= left;
+    }
+  }
+}
+
+void SocketPrinter::close() {
+  if (!socket_->closed()) socket_->close();
+}
+
+}  // namespace vantle::rpc
