@@ -3,7 +3,9 @@
 # The executables come from the environment, set by tests/e2e/CMakeLists.txt:
 #   VANTLE_PROBE     vantle-probe (also available as $PROBE)
 #   VANTLE           the launcher, when it is built
-#   VANTLE_TEST_REPO the test daemon's local repository, once tests/daemon publishes one
+#   VANTLE_TEST_REPO the test daemon's local repository (and VANTLE_TEST_JAVA,
+#                    VANTLE_TEST_DAEMON_JAR, VANTLE_TEST_DAEMON_ENV_FILE), when
+#                    tests/daemon is built
 # A script may require them with `need VANTLE VANTLE_TEST_REPO` (the script is skipped,
 # exit code 77, when one is missing).
 #
@@ -19,18 +21,20 @@
 #   run_cmd IN CMD...                runs CMD like the checks do and only sets GOT_OUT,
 #                                    GOT_ERR and GOT_CODE, for checks of one's own
 #   time_limit SECONDS               the limit of each following command (default 30);
-#                                    a command still running then is killed (with its
-#                                    process group) and the case fails
+#                                    a command still running then is ended (with every
+#                                    process it started) and the case fails
+#   on_exit CMD                      runs CMD (evaluated) when the script exits
 #   fail MESSAGE                     counts a failure and prints MESSAGE
 #   is_running PID                   whether the process runs (a zombie does not)
 #   finish                           prints the summary; exits 1 when any case failed
 # Texts are compared whole, byte for byte (trailing newlines included).
 #
-# Every command started by a check runs in its own process group and carries
-# VANTLE_E2E_CASE=<token> in its environment. Ending a case (begin_case, end_case, and
-# the exit trap of the script) signals every process group of the case and every
-# process whose environment holds the token, so daemons that left the group end too.
-# Do not replace the EXIT trap; the workspaces are removed by it.
+# CMD may be a program or a shell function. Everything a check starts carries
+# VANTLE_E2E_CASE=<token> in its environment; ending a case (begin_case, end_case,
+# the time limit and the exit trap of the script) signals every process whose
+# environment holds the token, so a daemon that left its parent's session ends
+# too. (A process started with a cleared environment is not found.) Do not replace
+# the EXIT trap: use on_exit.
 
 PROBE="${VANTLE_PROBE:-}"
 failures=0
@@ -38,7 +42,7 @@ E2E_LIMIT=30
 E2E_ROOT="$(mktemp -d "${TMPDIR:-/tmp}/vantle-e2e.XXXXXX")"
 E2E_SCRIPT="$(basename "$0" .sh)"
 E2E_CASES=0
-E2E_GROUPS=()
+E2E_AT_EXIT=()
 E2E_TOKEN=""
 WORK=""
 
@@ -76,22 +80,24 @@ e2e_marked() {
   done
 }
 
-# Signals the groups and the marked processes of the case: TERM, then KILL to
-# whatever is left after a short grace.
+# Sends SIGNAL to every marked process of the case and to the given pids.
+e2e_signal() {
+  local sig="$1" pid
+  shift
+  for pid in "$@" $(e2e_marked); do kill -s "$sig" "$pid" 2>/dev/null; done
+}
+
+# Signals the marked processes of the case: TERM, then KILL to whatever is
+# left after a short grace.
 end_case() {
   [ -n "$E2E_TOKEN" ] || return 0
-  local sig group pid round
-  for sig in TERM KILL; do
-    for group in "${E2E_GROUPS[@]}"; do kill -s "$sig" -- "-$group" 2>/dev/null; done
-    for pid in $(e2e_marked); do kill -s "$sig" "$pid" 2>/dev/null; done
-    if [ "$sig" = TERM ]; then
-      for round in 1 2 3 4 5 6 7 8 9 10; do
-        [ -n "$(e2e_marked)" ] || break
-        sleep 0.1
-      done
-    fi
+  local round
+  e2e_signal TERM
+  for round in 1 2 3 4 5 6 7 8 9 10; do
+    [ -n "$(e2e_marked)" ] || break
+    sleep 0.1
   done
-  E2E_GROUPS=()
+  e2e_signal KILL
   E2E_TOKEN=""
 }
 
@@ -104,10 +110,14 @@ begin_case() {
   cd "$WORK" || exit 1
 }
 
+# Runs CMD (one text, evaluated) when the script exits, before the workspaces go.
+on_exit() { E2E_AT_EXIT+=("$1"); }
+
 e2e_exit() {
-  local code=$?
+  local code=$? action
   cd / || true
   end_case
+  for action in "${E2E_AT_EXIT[@]}"; do eval "$action"; done
   rm -rf "$E2E_ROOT"
   exit "$code"
 }
@@ -115,28 +125,42 @@ trap e2e_exit EXIT
 trap 'exit 130' INT TERM
 
 # Runs CMD with IN on standard input under the time limit; sets GOT_OUT, GOT_ERR,
-# GOT_CODE and GOT_TIMED_OUT (1 when the limit ended it).
+# GOT_CODE and GOT_TIMED_OUT (1 when the limit ended it). CMD may be a shell
+# function of the script.
 run_cmd() {
   local input="$1"
   shift
-  local out="$E2E_ROOT/.out" err="$E2E_ROOT/.err" start pid
-  start=$(date +%s%N)
-  # timeout puts the command into a process group of its own, which end_case signals.
-  printf '%s' "$input" | VANTLE_E2E_CASE="$E2E_TOKEN" timeout -k 2 "$E2E_LIMIT" "$@" \
-    >"$out" 2>"$err" &
+  local out="$E2E_ROOT/.out" err="$E2E_ROOT/.err" flag="$E2E_ROOT/.timed-out" pid watchdog
+  rm -f "$flag"
+  (
+    export VANTLE_E2E_CASE="$E2E_TOKEN"
+    printf '%s' "$input" | "$@"
+  ) >"$out" 2>"$err" &
   pid=$!
-  E2E_GROUPS+=("$pid")
+  # The watchdog ends the command and everything it started once the limit
+  # has passed; it is ended itself (with its sleep) when the command ends first.
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$E2E_LIMIT" &
+    nap=$!
+    wait "$nap"
+    : >"$flag"
+    e2e_signal TERM "$pid"
+    sleep 1
+    e2e_signal KILL "$pid"
+  ) &
+  watchdog=$!
   wait "$pid"
   GOT_CODE=$?
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
   GOT_TIMED_OUT=0
-  if [ "$GOT_CODE" -eq 124 ] || [ "$GOT_CODE" -eq 137 ]; then
-    if [ $(( ($(date +%s%N) - start) / 1000000000 )) -ge "$E2E_LIMIT" ]; then GOT_TIMED_OUT=1; fi
-  fi
+  [ -e "$flag" ] && GOT_TIMED_OUT=1
   GOT_OUT="$(cat "$out"; printf x)"
   GOT_OUT="${GOT_OUT%x}"
   GOT_ERR="$(cat "$err"; printf x)"
   GOT_ERR="${GOT_ERR%x}"
-  rm -f "$out" "$err"
+  rm -f "$out" "$err" "$flag"
 }
 
 check_case() {

@@ -1,9 +1,7 @@
 # vantle-probe rpc: the launcher's client against scripted daemon lines.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+dir="$WORK"
 # script LINE...: writes the lines to a new script file and prints its path.
 script() {
   local f
