@@ -43,6 +43,7 @@ E2E_ROOT="$(mktemp -d "${TMPDIR:-/tmp}/vantle-e2e.XXXXXX")"
 E2E_SCRIPT="$(basename "$0" .sh)"
 E2E_CASES=0
 E2E_AT_EXIT=()
+E2E_MAIN=$$
 E2E_TOKEN=""
 WORK=""
 
@@ -115,6 +116,9 @@ on_exit() { E2E_AT_EXIT+=("$1"); }
 
 e2e_exit() {
   local code=$? action
+  # A subshell signalled before it set its own traps runs these: only the
+  # script itself cleans up.
+  [ "$BASHPID" = "$E2E_MAIN" ] || exit "$code"
   cd / || true
   end_case
   for action in "${E2E_AT_EXIT[@]}"; do eval "$action"; done

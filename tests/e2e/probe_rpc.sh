@@ -118,5 +118,5 @@ got="$(rpc "$s" | grep -c '^stdout: Print "x"$')"
 
 # Usage.
 "$PROBE" rpc --help | grep -q '^  send LINE' || { echo "FAIL: rpc --help"; failures=$((failures + 1)); }
-expect '' 2 rpc "$(script 'jump')"
+expect_err '' $'vantle-probe rpc: line 1: unknown step: jump\n' 2 rpc "$(script 'jump')"
 finish
