@@ -97,7 +97,8 @@ JLineNativeLoader::JLineNativeLoader(JLineNativeEnvironment environment)
 
 JLineNativeLoader& JLineNativeLoader::instance() {
   // Never destroyed: the library stays loaded until the process ends.
-  static JLineNativeLoader* loader = new JLineNativeLoader(JLineNativeEnvironment::processEnvironment());
+  static JLineNativeLoader* loader =
+      new JLineNativeLoader(JLineNativeEnvironment::processEnvironment());
   return *loader;
 }
 
