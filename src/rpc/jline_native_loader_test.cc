@@ -235,6 +235,7 @@ TEST_F(JLineNativeLoaderTest, AcceptsATargetThatAnotherLauncherMovedFirst) {
 TEST_F(JLineNativeLoaderTest, WithoutAnEmbeddedLibraryNothingIsLeftBehind) {
   JLineNativeEnvironment e = environment();
   e.resource = [](std::string_view) { return std::optional<std::string_view>(); };
+  plant("", 0755);  // with nothing to compare against, not even this is loaded
   JLineNativeLoader loader(std::move(e));
   EXPECT_EQ(testing::errorOf([&] { loader.initJLineNative(); }),
             "java.io.IOException: The launcher carries no terminal library org/jline/nativ/" +
