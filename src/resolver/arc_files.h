@@ -1,5 +1,5 @@
-// The file-system calls of the archive cache, with the system calls kept in
-// arc_files_posix.cc: exact modification times (a directory's time is set to
+// The file-system calls of the archive cache beyond those of local_files.h,
+// with the system calls kept in arc_files_posix.cc: exact modification times (a directory's time is set to
 // its archive's, to the nanosecond, so that JVM tools comparing either way
 // see them equal), listing, removing whole trees (read-only directories
 // included) and the inter-process lock of an extraction.
@@ -26,19 +26,11 @@ struct FileMTime {
 std::optional<FileMTime> modificationTime(const std::string& path);
 /// Sets the time of a path (links followed); failures throw the file error.
 void setModificationTime(const std::string& path, FileMTime time);
-/// Creates an empty file or sets its time to now.
-void touch(const std::string& path);
-/// Whether the path is a directory, links followed.
-bool isDirectoryPath(const std::string& path);
 /// The names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& path);
 /// Removes a file, link or whole directory tree, never following links and
 /// making read-only directories writable first; a missing path is fine.
 void removeTree(const std::string& path);
-/// Makes the directory and its missing parents.
-void makeDirectories(const std::string& path);
-/// Renames atomically; failures throw the file error naming both paths.
-void renamePath(const std::string& from, const std::string& to);
 
 /// An exclusive lock on a lock file, as an open-file-description fcntl lock
 /// over the whole file: it excludes other processes (JVM tools take POSIX

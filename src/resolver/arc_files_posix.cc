@@ -7,8 +7,6 @@
 #include <cerrno>
 
 #include "base/error.h"
-#include "fsproc/files.h"
-#include "fsproc/path.h"
 #include "resolver/arc_files.h"
 
 namespace vantle::resolver {
@@ -22,17 +20,6 @@ std::optional<FileMTime> modificationTime(const std::string& path) {
 void setModificationTime(const std::string& path, FileMTime time) {
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.sec), time.nsec}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) base::throwFileError(errno, path);
-}
-
-void touch(const std::string& path) {
-  fylo::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.valid()) base::throwFileError(errno, path);
-  if (::futimens(fd.get(), nullptr) != 0) base::throwFileError(errno, path);
-}
-
-bool isDirectoryPath(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -116,12 +103,6 @@ void removeTree(const std::string& path) {
       base::throwFileError(errno, full);
     }
   }
-}
-
-void makeDirectories(const std::string& path) { fylo::makeDir.all(fylo::Path(path)); }
-
-void renamePath(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) base::throwFileError(errno, from, to);
 }
 
 PathLock::PathLock(std::string path) : path_(std::move(path)) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "resolver/arc_files.h"
+#include "resolver/local_files.h"
 #include "resolver/jvm_errors.h"
 
 namespace vantle::resolver {
@@ -17,7 +18,7 @@ std::string parentOf(const std::string& path) {
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 bool upToDate(const std::string& dir, const std::string& archive) {
-  if (!isDirectoryPath(dir)) return false;
+  if (!isDirectory(dir)) return false;
   auto d = modificationTime(dir), a = modificationTime(archive);
   return d && a && d->millis() == a->millis();
 }
@@ -71,7 +72,7 @@ std::string ArchiveCache::extract(const std::string& dir, const ArchiveSource& s
     archive = source.fetch();
     plan = checkArchive(archive);
   }
-  if (!markerValid(archive)) touch(integrityMarkerOf(archive));
+  if (!markerValid(archive)) touchFile(integrityMarkerOf(archive));
   if (planCheck) planCheck(plan, dir);
 
   const std::string tmp = parentOf(dir) + "/." + nameOf(dir) + ".part";
@@ -83,7 +84,7 @@ std::string ArchiveCache::extract(const std::string& dir, const ArchiveSource& s
     if (!time) throw base::NoSuchFileException(archive);
     setModificationTime(tmp, *time);
     removeTree(dir);
-    renamePath(tmp, dir);
+    renameFile(tmp, dir);
   } catch (...) {
     try {
       removeTree(tmp);

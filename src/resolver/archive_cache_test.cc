@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "resolver/arc_files.h"
+#include "resolver/local_files.h"
 #include "resolver/archive_fixture.h"
 #include "resolver/jvm_errors.h"
 #include "testsupport/test_support.h"

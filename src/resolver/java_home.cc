@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "resolver/arc_files.h"
+#include "resolver/local_files.h"
 #include "resolver/jvm_errors.h"
 
 namespace vantle::resolver {
@@ -34,7 +35,7 @@ std::string homeOf(const std::vector<std::pair<std::string, bool>>& top, const s
 std::string javaHomeIn(const std::string& dir, const std::string& url) {
   std::vector<std::pair<std::string, bool>> top;
   for (std::string& name : listDirectory(dir)) {
-    bool isDir = isDirectoryPath(dir + "/" + name);
+    bool isDir = isDirectory(dir + "/" + name);
     top.emplace_back(std::move(name), isDir);
   }
   return homeOf(top, dir, url);

@@ -48,19 +48,14 @@ std::string withOnePrefix(const JvmIndex::Versions& versions, std::string_view v
   return "1." + std::string(version);
 }
 
-// The versions a text allows: its interval, every version for latest.*, and
+// The versions a text allows: its interval (every version for latest.*), and
 // for a plain version X the range "X+". Nothing for text that is no
-// constraint, or an interval that holds no version.
+// constraint.
 std::optional<VersionInterval> matchingInterval(const std::string& text) {
-  if (text.empty() || text.find_first_of(" ") != std::string::npos) return std::nullopt;
-  std::optional<VersionConstraint> c = VersionConstraint::parse(text);
+  std::optional<VersionConstraint> c = parseVersionConstraint(text);
   if (!c) return std::nullopt;
-  if (c->preferred) {
-    if (text.find_first_of("[](),") != std::string::npos) return std::nullopt;
-    return VersionInterval{Version(text), Version(text + ".max"), true, true};
-  }
-  if (c->interval && c->interval->empty()) return std::nullopt;
-  return c->interval.value_or(VersionInterval::all());
+  if (c->preferred) return VersionInterval{Version(text), Version(text + ".max"), true, true};
+  return c->interval;
 }
 
 }  // namespace

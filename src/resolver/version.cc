@@ -1,256 +1,213 @@
 #include "resolver/version.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace vantle::resolver {
-
 namespace {
 
 using Item = Version::Item;
+using Kind = Item::Kind;
 
-int tagLevel(const std::string& t) {
-  if (t == "ga" || t == "final" || t.empty()) return 0;
-  if (t == "sp" || t == "bin") return 1;
-  if (t == "snapshot") return -1;
-  if (t == "rc" || t == "cr") return -2;
-  if (t == "beta" || t == "b") return -3;
-  if (t == "alpha" || t == "a") return -4;
-  if (t == "dev") return -6;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSeparator(char c) { return c == '.' || c == '-' || c == '_'; }
+
+int wordLevel(const std::string& w) {
+  if (w == "ga" || w == "final") return 0;
+  if (w == "snapshot") return -1;
+  if (w == "rc" || w == "cr") return -2;
+  if (w == "beta" || w == "b") return -3;
+  if (w == "alpha" || w == "a") return -4;
+  if (w == "dev") return -6;
+  if (w == "sp" || w == "bin") return 1;
   return -5;
 }
 
-std::vector<Item> tokenize(std::string_view text) {
+Item wordItem(std::string w) {
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w == "max") return {Kind::Max, {}, 0};
+  if (w == "min") return {Kind::Min, {}, 0};
+  int level = wordLevel(w);
+  return {Kind::Tag, std::move(w), level};
+}
+
+Item numberItem(std::string_view digits) {
+  std::size_t i = 0;
+  while (i + 1 < digits.size() && digits[i] == '0') ++i;
+  return {Kind::Number, std::string(digits.substr(i)), 0};
+}
+
+std::vector<Item> itemsOf(std::string_view s) {
   std::vector<Item> items;
-  const auto plus = text.find('+');
-  // "1.2.+" style markers are handled by the constraint parser; here a "+"
-  // only starts build metadata.
-  std::string_view s = text.substr(0, plus);
   std::size_t i = 0;
   bool afterDot = false;
   while (i < s.size()) {
-    const char c = s[i];
-    if (c == '.' || c == '-' || c == '_') {
+    char c = s[i];
+    if (isSeparator(c)) {
       afterDot = c == '.';
       ++i;
       continue;
     }
-    std::size_t j = i;
-    const bool digit = std::isdigit(static_cast<unsigned char>(c));
-    while (j < s.size() && s[j] != '.' && s[j] != '-' && s[j] != '_' &&
-           (std::isdigit(static_cast<unsigned char>(s[j])) != 0) == digit)
-      ++j;
-    std::string tok(s.substr(i, j - i));
-    if (digit) {
-      const auto nz = tok.find_first_not_of('0');
-      items.push_back({Item::Kind::Number, nz == std::string::npos ? "0" : tok.substr(nz), 0});
-    } else {
-      std::transform(tok.begin(), tok.end(), tok.begin(),
-                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-      if ((afterDot && (tok == "x" || tok == "*")) || tok == "max") {
-        items.push_back({Item::Kind::Max, "", 0});
-      } else if (tok == "min") {
-        items.push_back({Item::Kind::Min, "", 0});
-      } else {
-        const int level = tagLevel(tok);
-        items.push_back({Item::Kind::Tag, tok, level});
-      }
+    std::size_t end = i + 1;
+    if (afterDot && (c == '*' || c == '+' || c == 'x') &&
+        (end == s.size() || isSeparator(s[end]) || c == '+')) {
+      items.push_back({Kind::Max, {}, 0});
+      if (c == '+') break;  // what follows ".+" is not compared
+      i = end;
+      afterDot = false;
+      continue;
     }
+    if (c == '+') break;  // build metadata
+    if (isDigit(c)) {
+      while (end < s.size() && isDigit(s[end])) ++end;
+      items.push_back(numberItem(s.substr(i, end - i)));
+    } else {
+      while (end < s.size() && !isDigit(s[end]) && !isSeparator(s[end]) && s[end] != '+') ++end;
+      items.push_back(wordItem(std::string(s.substr(i, end - i))));
+    }
+    i = end;
     afterDot = false;
-    i = j;
   }
   return items;
 }
 
-// Where an item stands against a missing item: 0 when it counts as nothing
-// (a zero, "ga"), above or below otherwise.
+// How an item compares with a missing one: numbers other than 0 and "max"
+// are above it, words by their rank, "min" below.
 int compareToEmpty(const Item& it) {
   switch (it.kind) {
-    case Item::Kind::Number: return it.text == "0" ? 0 : 1;
-    case Item::Kind::Tag: return it.level < 0 ? -1 : (it.level > 0 ? 1 : 0);
-    case Item::Kind::Min: return -1;
-    case Item::Kind::Max: return 1;
+    case Kind::Number: return it.text == "0" ? 0 : 1;
+    case Kind::Tag: return it.level < 0 ? -1 : it.level > 0 ? 1 : 0;
+    case Kind::Max: return 1;
+    case Kind::Min: return -1;
   }
   return 0;
 }
 
-int order(const Item& it) {
-  switch (it.kind) {
-    case Item::Kind::Min: return -2;
-    case Item::Kind::Tag: return -1;
-    case Item::Kind::Number: return 0;
-    case Item::Kind::Max: return 2;
+int kindOrder(Kind k) {
+  switch (k) {
+    case Kind::Min: return -8;
+    case Kind::Tag: return -1;
+    case Kind::Number: return 0;
+    case Kind::Max: return 8;
   }
   return 0;
 }
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 int compareItems(const Item& a, const Item& b) {
-  if (a.kind == Item::Kind::Number && b.kind == Item::Kind::Number) {
+  if (a.kind == Kind::Number && b.kind == Kind::Number) {
     if (a.text.size() != b.text.size()) return a.text.size() < b.text.size() ? -1 : 1;
     return sign(a.text.compare(b.text));
   }
-  if (a.kind == Item::Kind::Tag && b.kind == Item::Kind::Tag) {
+  if (a.kind == Kind::Tag && b.kind == Kind::Tag) {
     if (a.level != b.level) return a.level < b.level ? -1 : 1;
-    // Known words are equal to their synonyms; other words compare as text.
     return a.level == -5 ? sign(a.text.compare(b.text)) : 0;
   }
-  if (a.kind == b.kind) return 0;
-  const int ra = compareToEmpty(a), rb = compareToEmpty(b);
-  if (ra == rb) return sign(order(a) - order(b));
-  return ra < rb ? -1 : 1;
+  int ra = compareToEmpty(a), rb = compareToEmpty(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return sign(kindOrder(a.kind) - kindOrder(b.kind));
 }
 
 }  // namespace
 
-Version::Version(std::string text) : text_(std::move(text)), items_(tokenize(text_)) {}
+Version::Version(std::string_view text) : repr_(text), items_(itemsOf(text)) {}
 
-int Version::compare(const Version& a, const Version& b) {
-  const auto& x = a.items_;
-  const auto& y = b.items_;
-  std::size_t i = 0;
-  for (; i < x.size() && i < y.size(); ++i)
-    if (int c = compareItems(x[i], y[i]); c != 0) return c;
-  for (; i < x.size(); ++i)
-    if (int c = compareToEmpty(x[i]); c != 0) return c;
-  for (; i < y.size(); ++i)
-    if (int c = compareToEmpty(y[i]); c != 0) return -c;
-  return 0;
+std::strong_ordering operator<=>(const Version& a, const Version& b) noexcept {
+  std::size_t n = std::min(a.items_.size(), b.items_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (int c = compareItems(a.items_[i], b.items_[i]); c != 0) return c <=> 0;
+  }
+  // The longer one decides by its first remaining item that is not empty.
+  for (std::size_t i = n; i < a.items_.size(); ++i) {
+    if (int c = compareToEmpty(a.items_[i]); c != 0) return c <=> 0;
+  }
+  for (std::size_t i = n; i < b.items_.size(); ++i) {
+    if (int c = compareToEmpty(b.items_[i]); c != 0) return 0 <=> c;
+  }
+  return std::strong_ordering::equal;
 }
 
-bool VersionInterval::contains(const Version& v) const {
+bool VersionInterval::contains(const Version& v) const noexcept {
   if (from) {
-    const int c = Version::compare(*from, v);
+    auto c = *from <=> v;
     if (c > 0 || (c == 0 && !fromIncluded)) return false;
   }
   if (to) {
-    const int c = Version::compare(v, *to);
+    auto c = v <=> *to;
     if (c > 0 || (c == 0 && !toIncluded)) return false;
   }
   return true;
 }
 
-bool VersionInterval::empty() const {
-  if (!from || !to) return false;
-  const int c = Version::compare(*from, *to);
-  return c > 0 || (c == 0 && !(fromIncluded && toIncluded));
+bool VersionInterval::isValid() const noexcept {
+  if (!from || !to) return true;
+  auto c = *from <=> *to;
+  return c < 0 || (c == 0 && fromIncluded && toIncluded);
 }
 
-VersionInterval VersionInterval::intersect(const VersionInterval& a, const VersionInterval& b) {
-  VersionInterval r = a;
-  if (b.from) {
-    const int c = r.from ? Version::compare(*b.from, *r.from) : 1;
-    if (c > 0) {
-      r.from = b.from;
-      r.fromIncluded = b.fromIncluded;
-    } else if (c == 0) {
-      r.fromIncluded = r.fromIncluded && b.fromIncluded;
-    }
-  }
-  if (b.to) {
-    const int c = r.to ? Version::compare(*b.to, *r.to) : -1;
-    if (c < 0) {
-      r.to = b.to;
-      r.toIncluded = b.toIncluded;
-    } else if (c == 0) {
-      r.toIncluded = r.toIncluded && b.toIncluded;
-    }
-  }
-  return r;
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
 }
 
-std::string VersionInterval::text() const {
-  return std::string(fromIncluded ? "[" : "(") + (from ? from->text() : "") + "," +
-         (to ? to->text() : "") + (toIncluded ? "]" : ")");
+// One interval "[a,b)", "(,b]", "[a]" starting at s[0]; its length, or 0.
+std::size_t parseInterval(std::string_view s, VersionInterval& out) {
+  std::size_t close = s.find_first_of("])");
+  if (close == std::string_view::npos) return 0;
+  std::string_view body = s.substr(1, close - 1);
+  if (body.find_first_of("[](") != std::string_view::npos) return 0;
+  bool openIncl = s[0] == '[', closeIncl = s[close] == ']';
+  std::size_t comma = body.find(',');
+  VersionInterval itv;
+  if (comma == std::string_view::npos) {
+    std::string_view v = trim(body);
+    if (!openIncl || !closeIncl || v.empty()) return 0;
+    itv.from = itv.to = Version(v);
+  } else {
+    std::string_view a = trim(body.substr(0, comma)), b = trim(body.substr(comma + 1));
+    if (b.find(',') != std::string_view::npos) return 0;
+    if (!a.empty()) itv.from = Version(a);
+    if (!b.empty()) itv.to = Version(b);
+  }
+  itv.fromIncluded = openIncl;
+  itv.toIncluded = closeIncl;
+  if (!itv.isValid()) return 0;
+  out = std::move(itv);
+  return close + 1;
 }
 
-std::optional<VersionConstraint> VersionConstraint::parse(std::string_view raw) {
-  VersionConstraint c;
-  c.text = std::string(raw);
-  std::string_view t = raw;
-  if (t.substr(0, 7) == "latest.") {
-    c.latest = true;
-    c.interval = VersionInterval::all();
-    return c;
+}  // namespace
+
+std::optional<VersionConstraint> parseVersionConstraint(std::string_view text) {
+  std::string_view s = trim(text);
+  if (s.empty()) return std::nullopt;
+  if (s == "latest.release" || s == "latest.integration" || s == "latest.stable") {
+    return VersionConstraint{std::nullopt, VersionInterval::all()};
   }
-  if (!t.empty() && (t.front() == '[' || t.front() == '(')) {
-    // Of a union of intervals only the last counts.
-    const auto lastStart = t.find_last_of("[(");
-    std::string_view itv = t.substr(lastStart);
-    if (itv.size() < 2 || (itv.back() != ']' && itv.back() != ')')) return std::nullopt;
-    const bool fromInc = itv.front() == '[';
-    const bool toInc = itv.back() == ']';
-    std::string_view body = itv.substr(1, itv.size() - 2);
-    VersionInterval i;
-    const auto comma = body.find(',');
-    auto trim = [](std::string_view s) {
-      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-      return s;
-    };
-    if (comma == std::string_view::npos) {
-      const auto v = trim(body);
-      if (v.empty() || !fromInc || !toInc) return std::nullopt;
-      i.from = i.to = Version(std::string(v));
-      i.fromIncluded = i.toIncluded = true;
-    } else {
-      const auto a = trim(body.substr(0, comma));
-      const auto b = trim(body.substr(comma + 1));
-      if (!a.empty()) i.from = Version(std::string(a)), i.fromIncluded = fromInc;
-      if (!b.empty()) i.to = Version(std::string(b)), i.toIncluded = toInc;
+  if (s.front() == '[' || s.front() == '(') {
+    VersionInterval last;
+    while (true) {
+      std::size_t n = parseInterval(s, last);
+      if (n == 0) return std::nullopt;
+      s = trim(s.substr(n));
+      if (s.empty()) return VersionConstraint{std::nullopt, std::move(last)};
+      if (s.front() != ',') return std::nullopt;
+      s = trim(s.substr(1));
+      if (s.empty() || (s.front() != '[' && s.front() != '(')) return std::nullopt;
     }
-    c.interval = i;
-    return c;
   }
-  if (t.size() >= 1 && t.back() == '+') {
-    // "1.2.+" and "1.2+": from 1.2 up to the highest 1.2.x
-    std::string_view base = t.substr(0, t.size() - 1);
+  if (s.find_first_of("[](),") != std::string_view::npos) return std::nullopt;
+  if (s.back() == '+') {
+    std::string_view base = s.substr(0, s.size() - 1);
     if (!base.empty() && base.back() == '.') base.remove_suffix(1);
-    VersionInterval i;
-    i.from = Version(std::string(base));
-    i.fromIncluded = true;
-    i.to = Version(std::string(base) + ".max");
-    i.toIncluded = true;
-    c.interval = i;
-    return c;
+    if (base.empty()) return VersionConstraint{std::nullopt, VersionInterval::all()};
+    VersionInterval itv{Version(base), Version(std::string(base) + ".max"), true, true};
+    return VersionConstraint{std::nullopt, std::move(itv)};
   }
-  c.preferred = Version(std::string(t));
-  return c;
-}
-
-std::optional<VersionConstraint> reconcile(const std::vector<VersionConstraint>& constraints) {
-  if (constraints.empty()) return std::nullopt;
-  std::optional<VersionInterval> itv;
-  bool latest = false;
-  std::vector<const VersionConstraint*> preferred;
-  for (const auto& c : constraints) {
-    if (c.interval) itv = itv ? VersionInterval::intersect(*itv, *c.interval) : *c.interval;
-    if (c.latest) latest = true;
-    if (c.preferred) preferred.push_back(&c);
-  }
-  if (itv && itv->empty()) return std::nullopt;
-  const VersionConstraint* best = nullptr;
-  for (const auto* p : preferred) {
-    if (itv) {
-      if (itv->contains(*p->preferred)) {
-        // in the interval
-      } else if (itv->to && (*itv->to < *p->preferred ||
-                             (*itv->to == *p->preferred && !itv->toIncluded))) {
-        return std::nullopt;  // above the interval
-      } else {
-        continue;  // below it: dropped
-      }
-    }
-    if (!best || *best->preferred < *p->preferred) best = p;
-  }
-  if (best) return *best;
-  // Only intervals: the combined one, resolved against the available versions.
-  VersionConstraint r;
-  r.interval = itv;
-  r.latest = latest;
-  r.text = constraints.size() == 1 ? constraints.front().text : itv->text();
-  return r;
+  return VersionConstraint{Version(s), VersionInterval::all()};
 }
 
 }  // namespace vantle::resolver

@@ -1,11 +1,6 @@
-// Version texts, their order, version constraints and how the constraints a
-// module collects across the graph are reconciled into one version.
-//
-// The order: texts split into numbers and words at ".", "-", "_" and at
-// digit/letter changes; build metadata after "+" is ignored; missing numbers
-// count as zeros ("1.0" == "1.0.0"); the words order as
-// dev < any other word < alpha=a < beta=b < rc=cr < snapshot < ga=final
-// (= nothing) < sp=bin. The highest version wins a conflict (not the nearest).
+// Module versions as the resolver orders them, and version constraints
+// (plain versions, intervals, "X+" ranges and latest.*). The order matches the
+// JVM tools that share our caches, so both pick the same version.
 #pragma once
 
 #include <compare>
@@ -16,59 +11,62 @@
 
 namespace vantle::resolver {
 
-/// A version text with its order.
+/// A version text split into items. Separators ("." "-" "_") and
+/// letter/digit changes split it; numbers compare numerically; text after a
+/// "+" is build metadata and ignored; missing trailing items count as empty,
+/// so "1.0" equals "1.0.0" and "1.0-rc1" is below "1.0". Words rank
+/// dev < other words < alpha < beta < rc < snapshot < (nothing, ga, final) < sp;
+/// "max", ".x", ".*" and ".+" are above everything, "min" below.
 class Version {
  public:
-  explicit Version(std::string text);
-  const std::string& text() const { return text_; }
-  /// -1, 0 or 1.
-  static int compare(const Version& a, const Version& b);
-  friend bool operator<(const Version& a, const Version& b) { return compare(a, b) < 0; }
-  friend bool operator==(const Version& a, const Version& b) { return compare(a, b) == 0; }
-  friend bool operator<=(const Version& a, const Version& b) { return compare(a, b) <= 0; }
+  explicit Version(std::string_view text);
+
+  /// The text the version was made from.
+  const std::string& repr() const noexcept { return repr_; }
+
+  friend std::strong_ordering operator<=>(const Version& a, const Version& b) noexcept;
+  friend bool operator==(const Version& a, const Version& b) noexcept {
+    return (a <=> b) == 0;
+  }
 
   struct Item {
-    enum class Kind { Min, Tag, Number, Max } kind;
-    std::string text;  // digits without leading zeros for numbers, lower case for tags
-    int level = 0;     // of a tag
+    enum class Kind { Min, Tag, Number, Max };
+    Kind kind;
+    std::string text;  // a number's digits without leading zeros, a word in lower case
+    int level = 0;     // a word's rank
   };
 
  private:
-  std::string text_;
+  std::string repr_;
   std::vector<Item> items_;
 };
 
-/// An interval of versions; absent ends are unbounded.
+/// The versions between two bounds; an absent bound is open-ended.
 struct VersionInterval {
   std::optional<Version> from;
   std::optional<Version> to;
   bool fromIncluded = false;
   bool toIncluded = false;
-  bool contains(const Version& v) const;
-  /// Whether the interval admits no version at all.
-  bool empty() const;
+
+  /// Every version.
   static VersionInterval all() { return {}; }
-  /// The intersection of two intervals.
-  static VersionInterval intersect(const VersionInterval& a, const VersionInterval& b);
-  std::string text() const;
+  bool contains(const Version& v) const noexcept;
+  /// Whether some version can lie inside: the lower bound is below the upper
+  /// one, or equal to it with both included.
+  bool isValid() const noexcept;
 };
 
-/// What a dependency asks of a version: a preferred version ("1.2"), an
-/// interval ("[1.0,2.0)", "1.2.+"), or "latest.*" (any version, the highest).
+/// A parsed constraint: a plain version (`preferred`) or an interval.
 struct VersionConstraint {
-  std::string text;
   std::optional<Version> preferred;
-  std::optional<VersionInterval> interval;
-  bool latest = false;
-  /// Parses a constraint; nothing when the text is no constraint at all
-  /// (an interval with a malformed bound).
-  static std::optional<VersionConstraint> parse(std::string_view text);
+  VersionInterval interval;
 };
 
-/// The reconciled constraint of one module, or nothing on a conflict:
-/// intervals intersected (empty: conflict), preferred versions below the
-/// intersection dropped, one above it a conflict; then the highest preferred
-/// version, else the interval.
-std::optional<VersionConstraint> reconcile(const std::vector<VersionConstraint>& constraints);
+/// Reads a constraint: "[1,2)", "(,1.0]", "[1.0]" (of a union of intervals
+/// the last counts), "1.2+" and "1.2.+" (= [1.2, 1.2.max]), "latest.release",
+/// "latest.integration" and "latest.stable" (every version), or a plain
+/// version. Nothing for text that is none of these (empty text, unbalanced
+/// brackets, an interval that holds no version).
+std::optional<VersionConstraint> parseVersionConstraint(std::string_view text);
 
 }  // namespace vantle::resolver
