@@ -36,6 +36,7 @@ constexpr Group kGroups[] = {
     {"shell-split", runShellSplit, "shell-split TEXT"},
     {"cli", runCli, "cli WORD..."},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
+    {"rpc", runRpc, "rpc SCRIPT [ARG...] (a scripted daemon conversation; see rpc --help)"},
 };
 
 int usage() {

@@ -39,5 +39,6 @@ int runLayout(const Args& args);
 int runShellSplit(const Args& args);
 int runCli(const Args& args);
 int runAnsi(const Args& args);
+int runRpc(const Args& args);
 
 }  // namespace vantle::probe

@@ -26,7 +26,7 @@ SocketPeer::~SocketPeer() {
 SocketStreams SocketPeer::launcherStreams() {
   const int fd = launcher_;
   launcher_ = -1;
-  return openSocketStreams(fd, true);
+  return openSocketStreams(fylo::Fd(fd));
 }
 
 void SocketPeer::send(std::string_view bytes) {

@@ -121,8 +121,8 @@ std::optional<std::string_view> SocketLineReader::readLineView() {
 
 void SocketLineReader::close() { socket_->close(); }
 
-SocketStreams openSocketStreams(int fd, bool owned) {
-  auto socket = std::make_shared<WireSocket>(fd, owned);
+SocketStreams openSocketStreams(fylo::Fd fd) {
+  auto socket = std::make_shared<WireSocket>(std::move(fd));
   return SocketStreams{std::make_unique<SocketLineReader>(socket),
                        std::make_unique<SocketPrinter>(socket)};
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fsproc/fd.h"
+
 namespace vantle::rpc {
 
 /// Lines of text, one at a time.
@@ -49,22 +51,17 @@ class WirePrinter {
 /// stream of a socket closes the socket), or when the last owner goes.
 class WireSocket {
  public:
-  /// Takes ownership of the descriptor when `owned`.
-  WireSocket(int fd, bool owned) noexcept : fd_(fd), owned_(owned) {}
-  ~WireSocket();
-  WireSocket(const WireSocket&) = delete;
-  WireSocket& operator=(const WireSocket&) = delete;
+  explicit WireSocket(fylo::Fd fd) noexcept : fd_(std::move(fd)) {}
 
   /// The descriptor, or -1 once closed.
-  int fd() const noexcept { return fd_; }
-  bool closed() const noexcept { return fd_ < 0; }
+  int fd() const noexcept { return fd_.get(); }
+  bool closed() const noexcept { return !fd_.valid(); }
   /// Closes the descriptor now if owned (never retried); a failure raises
   /// `IOException`. Closing again does nothing.
-  void close();
+  void close() { fd_.close(); }
 
  private:
-  int fd_;
-  bool owned_;
+  fylo::Fd fd_;
 };
 
 /// Reads lines from a socket (or any readable descriptor) in large blocks;
@@ -108,8 +105,8 @@ struct SocketStreams {
   std::unique_ptr<SocketLineReader> reader;
   std::unique_ptr<SocketPrinter> printer;
 };
-/// Opens both streams over `fd`, which they own when `owned`.
-SocketStreams openSocketStreams(int fd, bool owned);
+/// Opens both streams over the connected socket `fd` (owned or borrowed).
+SocketStreams openSocketStreams(fylo::Fd fd);
 
 /// Throws `MalformedInputException` ("Input length = N") at the first
 /// malformed UTF-8 sequence of `bytes` (encoded surrogates included).

@@ -12,18 +12,6 @@
 
 namespace vantle::rpc {
 
-WireSocket::~WireSocket() {
-  if (owned_ && fd_ >= 0) ::close(fd_);  // never retried: the descriptor is gone either way
-}
-
-void WireSocket::close() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (owned_ && fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    throw base::IOException(std::string("close failed: ") + std::strerror(errno));
-  }
-}
-
 bool SocketLineReader::fill() {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -31,19 +19,13 @@ bool SocketLineReader::fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  for (;;) {
-    const ssize_t n = ::read(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
-    if (n > 0) {
-      end_ += static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      ended_ = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    throw base::IOException(std::string("read failed: ") + std::strerror(errno));
+  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    ended_ = true;
+    return false;
   }
+  end_ += n;
+  return true;
 }
 
 void SocketPrinter::println(std::string_view text) {
