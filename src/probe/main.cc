@@ -36,6 +36,9 @@ constexpr Group kGroups[] = {
     {"shell-split", runShellSplit, "shell-split TEXT"},
     {"cli", runCli, "cli WORD..."},
     {"ansi", runAnsi, "ansi parse TEXT | ansi render TEXT"},
+    {"daemon-run", runDaemonRun,
+     "daemon-run [--file-locks] [--java-home DIR] --dir DAEMON_DIR --classpath CP --log FILE -- "
+     "WORD..."},
     {"rpc", runRpc, "rpc SCRIPT [ARG...] (a scripted daemon conversation; see rpc --help)"},
 };
 

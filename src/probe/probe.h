@@ -39,6 +39,7 @@ int runLayout(const Args& args);
 int runShellSplit(const Args& args);
 int runCli(const Args& args);
 int runAnsi(const Args& args);
+int runDaemonRun(const Args& args);
 int runRpc(const Args& args);
 
 }  // namespace vantle::probe

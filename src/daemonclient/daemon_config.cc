@@ -1,0 +1,72 @@
+#include "daemonclient/daemon_config.h"
+
+#include "base/error.h"
+#include "daemonapi/non_fatal.h"
+#include "daemonclient/file_ops.h"
+#include "fsproc/file_read.h"
+#include "serial/typed/api.h"
+#include "serial/typed/container_readers.h"
+#include "serial/typed/container_writers.h"
+#include "serial/typed/record.h"
+#include "serial/typed/scalar_readers.h"
+#include "serial/typed/scalar_writers.h"
+
+namespace vantle::client {
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string out = "List(";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  return out + ")";
+}
+
+std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& other) const {
+  std::vector<std::string> messages;
+  const auto changed = [&](const char* what, const std::string& from, const std::string& to) {
+    messages.push_back(std::string(what) + " changed (" + from + " -> " + to + ")");
+  };
+  if (vantleVersion != other.vantleVersion) {
+    changed("Vantle version", vantleVersion, other.vantleVersion);
+  }
+  if (javaVersion != other.javaVersion) changed("Java version", javaVersion, other.javaVersion);
+  if (jvmOpts != other.jvmOpts) changed("JVM options", listText(jvmOpts), listText(other.jvmOpts));
+  if (vantleRepositories != other.vantleRepositories) {
+    changed("Vantle repositories", listText(vantleRepositories),
+            listText(other.vantleRepositories));
+  }
+  return messages;
+}
+
+std::string DaemonConfig::toString() const {
+  return "DaemonConfig(" + vantleVersion + "," + javaVersion + "," + listText(jvmOpts) + "," +
+         listText(vantleRepositories) + ")";
+}
+
+const quarlo::ReadWriter<DaemonConfig>& DaemonConfig::rw() {
+  static const auto rw = [] {
+    const auto text = quarlo::join(quarlo::StringReader(), quarlo::StringWriter());
+    const auto list = quarlo::join(quarlo::SeqLikeReader(quarlo::StringReader()),
+                                   quarlo::SeqLikeWriter(quarlo::StringWriter()));
+    return quarlo::record<DaemonConfig>(
+        quarlo::field("vantleVersion", &DaemonConfig::vantleVersion, text),
+        quarlo::field("javaVersion", &DaemonConfig::javaVersion, text),
+        quarlo::field("jvmOpts", &DaemonConfig::jvmOpts, list),
+        quarlo::field("vantleRepositories", &DaemonConfig::vantleRepositories, list));
+  }();
+  return rw;
+}
+
+std::string DaemonConfig::toJson() const { return quarlo::write(*this, rw().writer, 2); }
+
+std::optional<DaemonConfig> DaemonConfig::readFile(const fylo::Path& file) {
+  using api::daemon::internal::NonFatal;
+  auto result = NonFatal::Try([&] { return quarlo::read(fylo::read(file), rw().reader); });
+  if (!result.ok()) return std::nullopt;
+  return std::move(result).value();
+}
+
+void DaemonConfig::writeFile(const fylo::Path& file) const { writeOwnerOnlyFile(file, toJson()); }
+
+}  // namespace vantle::client

@@ -1,0 +1,46 @@
+// The file operations of the daemon directory that fylo does not offer:
+// files and a directory readable by their owner only (the daemon directory,
+// the launch fingerprint and the daemon's output hold the user's JVM options,
+// which can carry secrets), and the atomic steps of PID-lock creation.
+#pragma once
+
+#include <string_view>
+
+#include "fsproc/path.h"
+
+namespace vantle::client {
+
+/// Makes `dir` and its missing parents; the directory itself, when it is
+/// made here, is readable by its owner only (0700). An existing directory,
+/// or a link to one, is accepted as it is. Throws the file errors of
+/// `fylo::makeDir.all`.
+void makeOwnerOnlyDir(const fylo::Path& dir);
+
+/// Writes `content` as the whole file, creating it or cutting off what was
+/// there, and leaves it readable by its owner only (0600). Throws the
+/// platform's file errors.
+void writeOwnerOnlyFile(const fylo::Path& file, std::string_view content);
+
+/// Creates `file` empty, or empties it, readable by its owner only: a
+/// daemon's output file before a start redirects into it.
+void emptyOwnerOnlyFile(const fylo::Path& file);
+
+namespace detail {
+
+enum class LinkResult { Linked, Exists, Unsupported };
+
+/// Links `existing` under the new name `name`, which must not exist:
+/// `Exists` when it does, `Unsupported` on a filesystem without hard links.
+/// Other failures throw the platform's file errors.
+LinkResult linkFile(const fylo::Path& existing, const fylo::Path& name);
+
+/// Renames `from` to `to` in one step, replacing `to`; false when `from` is
+/// missing. Other failures throw the platform's file errors.
+bool renameIfExists(const fylo::Path& from, const fylo::Path& to);
+
+/// Creates `file` exclusively holding `content`; false when it exists.
+bool createExclusive(const fylo::Path& file, std::string_view content);
+
+}  // namespace detail
+
+}  // namespace vantle::client

@@ -1,0 +1,87 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/error.h"
+#include "daemonclient/file_ops.h"
+#include "fsproc/fd.h"
+#include "fsproc/files.h"
+
+namespace vantle::client {
+
+namespace {
+
+// Opens for writing with `flags`; the file is made 0600 whether it is new or
+// not (an older launcher may have left it readable by others).
+fylo::Fd openOwnerOnly(const fylo::Path& file, int flags) {
+  const std::string name = file.toString();
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | flags, 0600);
+  if (fd < 0) base::throwFileError(errno, name);
+  fylo::Fd owned(fd);
+  if (::fchmod(fd, 0600) != 0) base::throwFileError(errno, name);
+  return owned;
+}
+
+}  // namespace
+
+void makeOwnerOnlyDir(const fylo::Path& dir) {
+  if (fylo::isDir(dir)) return;
+  if (dir.lastOpt()) fylo::makeDir.all(fylo::Path(dir.toString() + "/.."));
+  const std::string name = dir.toString();
+  if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) base::throwFileError(errno, name);
+  // Another launcher may have made it in between, or something else is there.
+  fylo::makeDir.all(dir);
+}
+
+void writeOwnerOnlyFile(const fylo::Path& file, std::string_view content) {
+  fylo::Fd fd = openOwnerOnly(file, O_CREAT | O_TRUNC);
+  fylo::writeAll(fd.get(), content.data(), content.size());
+  fd.close();
+}
+
+void emptyOwnerOnlyFile(const fylo::Path& file) {
+  fylo::Fd fd = openOwnerOnly(file, O_CREAT | O_TRUNC);
+  fd.close();
+}
+
+namespace detail {
+
+LinkResult linkFile(const fylo::Path& existing, const fylo::Path& name) {
+  const std::string from = existing.toString();
+  const std::string to = name.toString();
+  if (::link(from.c_str(), to.c_str()) == 0) return LinkResult::Linked;
+  const int err = errno;
+  if (err == EEXIST) return LinkResult::Exists;
+  if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS) {
+    return LinkResult::Unsupported;
+  }
+  base::throwFileError(err, to, from);
+}
+
+bool renameIfExists(const fylo::Path& from, const fylo::Path& to) {
+  const std::string a = from.toString();
+  const std::string b = to.toString();
+  if (::rename(a.c_str(), b.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  base::throwFileError(errno, a, b);
+}
+
+bool createExclusive(const fylo::Path& file, std::string_view content) {
+  const std::string name = file.toString();
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    base::throwFileError(errno, name);
+  }
+  fylo::Fd owned(fd);
+  fylo::writeAll(fd, content.data(), content.size());
+  owned.close();
+  return true;
+}
+
+}  // namespace detail
+
+}  // namespace vantle::client

@@ -1,0 +1,178 @@
+#include "daemonclient/pid_lock.h"
+
+#include <atomic>
+#include <vector>
+
+#include "base/error.h"
+#include "daemonclient/file_ops.h"
+#include "daemonclient/numbers.h"
+#include "fsproc/file_read.h"
+#include "fsproc/files.h"
+#include "fsproc/process_handle.h"
+
+namespace vantle::client::lock {
+
+namespace {
+
+// The lock file's text stripped, or nothing when there is no file or it
+// cannot be read.
+std::optional<std::string> readStripped(const fylo::Path& file) {
+  try {
+    if (!fylo::exists(file)) return std::nullopt;
+    return std::string(stripControl(fylo::read(file)));
+  } catch (const base::IOException&) {
+    return std::nullopt;
+  }
+}
+
+// A name beside the lock file that no other process uses: this process's id
+// and a counter (a leftover of a dead process with the same id is replaced).
+fylo::Path privateSibling(const fylo::Path& lockPath, std::string_view what) {
+  static std::atomic<std::uint64_t> counter{0};
+  return fylo::Path(lockPath.toString() + "." + std::string(what) + "." +
+                    std::to_string(fylo::currentPid()) + "." +
+                    std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
+}
+
+void removeQuietly(const fylo::Path& file) {
+  try {
+    fylo::remove(file);
+  } catch (const base::IOException&) {
+    // Left behind; it is named after this process and harms no one.
+  }
+}
+
+}  // namespace
+
+PidLock::PidLock(fylo::Path lockPath, base::Clock& clock)
+    : lockPath_(std::move(lockPath)), pid_(fylo::currentPid()), clock_(clock) {}
+
+std::string PidLock::toString() const {
+  return "PidLock{@" + toHex(identity()) + ", path='" + lockPath_.toString() + "'}";
+}
+
+std::string PidLock::createLockContent() const {
+  const std::optional<std::int64_t> start = fylo::currentStartInstantMs();
+  if (!start) {
+    throw base::IllegalStateException("Cannot determine the start time of the current process");
+  }
+  return std::to_string(pid_) + ":" + std::to_string(*start);
+}
+
+std::optional<PidLock::LockInfo> PidLock::parseLockInfo(std::string_view text) {
+  text = stripControl(text);
+  // Pieces split at ":"; empty pieces at the end are dropped.
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = text.find(':', start);
+    pieces.push_back(text.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  if (pieces.size() < 2) return std::nullopt;
+  const std::optional<std::int64_t> pid = parseLong(pieces[0]);
+  const std::optional<std::int64_t> timestamp = parseLong(pieces[1]);
+  if (!pid || !timestamp) return std::nullopt;
+  return LockInfo{*pid, *timestamp};
+}
+
+std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
+  const std::optional<std::string> text = readStripped(lockPath_);
+  if (!text) return std::nullopt;
+  return parseLockInfo(*text);
+}
+
+bool PidLock::isHeldByLiveProcess(const LockInfo& info) {
+  const std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::of(info.pid);
+  if (!process || !process->isAlive()) return false;
+  const std::optional<std::int64_t> start = process->startInstantMs();
+  return !start || *start == info.timestamp;
+}
+
+bool PidLock::isLockValid() const {
+  const std::optional<LockInfo> info = readLockInfo();
+  return info && isHeldByLiveProcess(*info);
+}
+
+bool PidLock::probe() { return !isLockValid(); }
+
+std::unique_ptr<Locked> PidLock::lock() {
+  while (true) {
+    std::unique_ptr<TryLocked> attempt = tryLock();
+    if (attempt->isLocked()) return attempt;
+    clock_.sleepMillis(1);
+  }
+}
+
+bool PidLock::replaceStale(const std::optional<std::string>& staleText) {
+  // Look again, then move whatever is there now aside in one step and look
+  // at what was moved: only the content judged stale may go. Of several
+  // processes that judged it stale, one moves it; the others find it gone
+  // or find the winner's lock, which they put back.
+  if (readStripped(lockPath_) != staleText) return false;
+  const fylo::Path aside = privateSibling(lockPath_, "stale");
+  try {
+    if (!detail::renameIfExists(lockPath_, aside)) return false;
+  } catch (const base::IOException&) {
+    return false;
+  }
+  if (readStripped(aside) != staleText) {
+    try {
+      detail::linkFile(aside, lockPath_);
+    } catch (const base::IOException&) {
+    }
+    removeQuietly(aside);
+    return false;
+  }
+  removeQuietly(aside);
+  return true;
+}
+
+std::unique_ptr<TryLocked> PidLock::tryLock() {
+  const std::string content = createLockContent();
+  const auto notLocked = [&] { return std::make_unique<PidTryLocked>(std::nullopt, content, false); };
+  const std::optional<std::string> existing = readStripped(lockPath_);
+  if (existing) {
+    const std::optional<LockInfo> info = parseLockInfo(*existing);
+    if (info && isHeldByLiveProcess(*info)) return notLocked();
+  }
+  try {
+    if (lockPath_.lastOpt()) fylo::makeDir.all(fylo::Path(lockPath_.toString() + "/.."));
+  } catch (const base::FileAlreadyExistsException&) {
+    return notLocked();
+  }
+  // The complete content under a private name first, then one link: nobody
+  // ever sees the lock file empty or half written.
+  const fylo::Path temp = privateSibling(lockPath_, "new");
+  writeOwnerOnlyFile(temp, content);
+  detail::LinkResult linked = detail::LinkResult::Exists;
+  try {
+    if (existing || fylo::exists(lockPath_)) {
+      if (!replaceStale(existing)) {
+        removeQuietly(temp);
+        return notLocked();
+      }
+    }
+    linked = detail::linkFile(temp, lockPath_);
+  } catch (...) {
+    removeQuietly(temp);
+    throw;
+  }
+  removeQuietly(temp);
+  if (linked == detail::LinkResult::Unsupported) {
+    // A filesystem without hard links: plain exclusive creation.
+    if (!detail::createExclusive(lockPath_, content)) return notLocked();
+  } else if (linked == detail::LinkResult::Exists) {
+    return notLocked();
+  }
+  return std::make_unique<PidTryLocked>(lockPath_, content, true);
+}
+
+void PidTryLocked::release() {
+  if (!locked_ || !lockPath_) return;
+  if (readStripped(*lockPath_) == ownContent_) removeQuietly(*lockPath_);
+}
+
+}  // namespace vantle::client::lock

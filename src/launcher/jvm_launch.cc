@@ -1,0 +1,99 @@
+// Starting the child JVMs: the daemon, left running with its output in the
+// daemon directory, and the one-off build, on the launcher's own streams and
+// waited for. No thread is started: every stream is inherited or a file.
+#include "launcher/process_launcher.h"
+
+#include <random>
+
+#include "fsproc/files.h"
+#include "fsproc/package.h"
+#include "launcher/config/client_util.h"
+#include "launcher/config/output_layout.h"
+
+namespace vantle::launcher {
+
+namespace {
+
+// The run directory's random part; any generator serves, two launchers
+// only must not pick the same name.
+std::uint32_t randomRunNumber() {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  return static_cast<std::uint32_t>(random());
+}
+
+// The trailing values of every child's command line.
+void appendRunArguments(std::vector<std::string>& cmd, const std::string& mainClass,
+                        const fylo::Path& runDir, const LaunchSettings& settings) {
+  cmd.push_back(mainClass);
+  cmd.push_back(runDir.toString());
+  cmd.push_back(constants::asString(settings.mode));
+  cmd.push_back(settings.useFileLocks ? "true" : "false");
+}
+
+}  // namespace
+
+void VantleProcessLauncher::prepareVantleRunFolder(const fylo::Path& runDir) {
+  fylo::makeDir.all(runDir / "sandbox", /*acceptDirLink=*/true);
+}
+
+fylo::SubProcess VantleProcessLauncher::configureRunVantleProcess(
+    const std::vector<std::string>& command, const fylo::Path& runDir, fylo::ProcessInput stdin,
+    fylo::ProcessOutput stdout, fylo::ProcessOutput stderr, const fylo::Path& workspace,
+    const Env& env) {
+  const fylo::Path sandbox = runDir / "sandbox";
+  fylo::makeDir.all(sandbox, /*acceptDirLink=*/true);
+  fylo::SpawnOptions options;
+  options.cwd = sandbox;
+  options.env = childEnvironment(workspace, env, &getExecutablePath);
+  options.stdin = std::move(stdin);
+  options.stdout = std::move(stdout);
+  options.stderr = std::move(stderr);
+  options.mergeErrIntoOut = false;
+  options.propagateEnv = true;
+  options.shutdownGracePeriod = 100;
+  options.destroyOnExit = false;
+  return fylo::proc(command).spawn(options);
+}
+
+fylo::SubProcess VantleProcessLauncher::launchVantleDaemon(const fylo::Path& daemonDir,
+                                                           const LaunchSettings& settings) {
+  std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,
+                                                        settings.workspace, settings.repositories);
+  appendRunArguments(cmd, kDaemonMainClass, daemonDir, settings);
+  return configureRunVantleProcess(cmd, daemonDir, fylo::InheritRaw{},
+                                   fylo::PathRedirect{daemonDir / "stdout"},
+                                   fylo::PathRedirect{daemonDir / "stderr"}, settings.workspace,
+                                   settings.env);
+}
+
+std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::string>& words,
+                                                         const std::string& mainClass,
+                                                         const LaunchSettings& settings) {
+  const fylo::Path outDir(
+      internal::OutputDirectoryLayout::outDir(settings.mode, settings.workspace, settings.env),
+      settings.workspace);
+  const fylo::Path runDir = outDir / "vantle-no-daemon" / runDirName(randomRunNumber());
+  prepareVantleRunFolder(runDir);
+  std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,
+                                                        settings.workspace, settings.repositories);
+  for (const auto& [name, value] : client::getUserSetProperties()) {
+    cmd.push_back("-D" + name + "=" + value);
+  }
+  appendRunArguments(cmd, mainClass, runDir, settings);
+  cmd.insert(cmd.end(), words.begin(), words.end());
+  fylo::SubProcess child =
+      configureRunVantleProcess(cmd, runDir, fylo::InheritRaw{}, fylo::InheritRaw{},
+                                fylo::InheritRaw{}, settings.workspace, settings.env);
+  std::int32_t code = 0;
+  try {
+    child.waitFor(-1);
+    code = child.exitCode();
+  } catch (...) {
+    if (fylo::exists(runDir)) fylo::remove.all(runDir);
+    throw;
+  }
+  if (fylo::exists(runDir)) fylo::remove.all(runDir);
+  return code;
+}
+
+}  // namespace vantle::launcher
