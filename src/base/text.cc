@@ -267,4 +267,40 @@ std::string decodeUtf8Strict(std::string_view bytes) {
   return std::string(bytes);
 }
 
+void Utf8Checker::feed(std::string_view piece) {
+  if (!carry_.empty()) {
+    // Complete the cut sequence with the piece's first bytes (a sequence has
+    // at most 4).
+    const std::string head = carry_ + std::string(piece.substr(0, 4 - carry_.size()));
+    const Step step = decodeStep(head, 0);
+    if (step.atEnd) {
+      carry_ = head;  // still cut: the piece was shorter than what it lacks
+      return;
+    }
+    if (step.malformed) throw MalformedInputException(step.length);
+    piece.remove_prefix(step.length - carry_.size());
+    carry_.clear();
+  }
+  for (std::size_t pos = 0; pos < piece.size();) {
+    if (static_cast<unsigned char>(piece[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Step step = decodeStep(piece, pos);
+    if (step.atEnd) {
+      carry_ = std::string(piece.substr(pos));
+      return;
+    }
+    if (step.malformed) throw MalformedInputException(step.length);
+    pos += step.length;
+  }
+}
+
+void Utf8Checker::finish() {
+  if (carry_.empty()) return;
+  const Step step = decodeStep(carry_, 0);
+  carry_.clear();
+  throw MalformedInputException(step.length);
+}
+
 }  // namespace vantle::base

@@ -70,4 +70,20 @@ std::optional<MalformedSpan> findMalformedUtf8(std::string_view bytes) noexcept;
 /// = N") at the first malformed sequence.
 std::string decodeUtf8Strict(std::string_view bytes);
 
+/// Strict UTF-8 checking of bytes that arrive in pieces: fails exactly where
+/// `decodeUtf8Strict` of all the pieces joined would, without holding them.
+class Utf8Checker {
+ public:
+  /// Checks the next piece; throws `MalformedInputException` at a malformed
+  /// sequence. A sequence cut by the piece's end waits for the next piece.
+  void feed(std::string_view piece);
+  /// Ends the input: a sequence still cut throws `MalformedInputException`.
+  void finish();
+  /// The bytes of a cut sequence at the end of the pieces so far (0 to 3).
+  std::size_t pending() const noexcept { return carry_.size(); }
+
+ private:
+  std::string carry_;
+};
+
 }  // namespace vantle::base
