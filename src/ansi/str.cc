@@ -38,15 +38,18 @@ Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors
 
 void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start, int end) {
   if (end < start) {
-    throw vantle::base::requirementFailed("end:" + std::to_string(end) + " must be greater than start:" +
-                      std::to_string(start) + " in tintraStr#overlay call");
+    throw vantle::base::requirementFailed("end:" + std::to_string(end) +
+                                          " must be greater than start:" + std::to_string(start) +
+                                          " in tintraStr#overlay call");
   }
   if (start < 0) {
-    throw vantle::base::requirementFailed("start:" + std::to_string(start) + " must be greater than or equal to 0");
+    throw vantle::base::requirementFailed("start:" + std::to_string(start) +
+                                          " must be greater than or equal to 0");
   }
   if (static_cast<std::size_t>(end) > colors.size()) {
-    throw vantle::base::requirementFailed("end:" + std::to_string(end) +
-                      " must be less than or equal to length:" + std::to_string(colors.size()));
+    throw vantle::base::requirementFailed(
+        "end:" + std::to_string(end) +
+        " must be less than or equal to length:" + std::to_string(colors.size()));
   }
   for (int i = start; i < end; ++i) {
     auto& s = colors[static_cast<std::size_t>(i)];

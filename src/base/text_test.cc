@@ -146,8 +146,14 @@ namespace {
 // the input may be cut into two pieces.
 TEST(Utf8Checker, AgreesWithTheWholeStrictDecodeWhereverThePiecesAreCut) {
   const std::string samples[] = {
-      "a\xc3\xa9z",         "\xe2\x82\xac\xf0\x9f\x98\x80", "ok\xc3",         "\xed\xa0\x80x",
-      "\xf0\x9f\x98",       "\xe0\x80\xaf",                 "a\xf4\x90\x80\x80", "\xc3\x28",
+      "a\xc3\xa9z",
+      "\xe2\x82\xac\xf0\x9f\x98\x80",
+      "ok\xc3",
+      "\xed\xa0\x80x",
+      "\xf0\x9f\x98",
+      "\xe0\x80\xaf",
+      "a\xf4\x90\x80\x80",
+      "\xc3\x28",
   };
   for (const std::string& s : samples) {
     std::string whole;

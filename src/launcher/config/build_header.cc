@@ -148,10 +148,11 @@ class HeaderScan {
       return;
     }
     if (!namedBuild_) {
-      return fail("YAML header can only be defined in the `build.vantle` file, not `" +
-                  fileName_ + "`");
+      return fail("YAML header can only be defined in the `build.vantle` file, not `" + fileName_ +
+                  "`");
     }
-    if (!stillInHeader_) return fail("YAML header comments can only occur at the start of the file");
+    if (!stillInHeader_)
+      return fail("YAML header comments can only occur at the start of the file");
     if (line_.size() != kHeaderPrefix.size() && !startsWith(line_, "//| ")) {
       return fail(
           "YAML header comments must start with `//| ` with a newline separating the `|` and the "
@@ -181,7 +182,7 @@ class HeaderScan {
   std::string line_;           // the current line, or its first bytes when not kept
   std::size_t lineBytes_ = 0;  // the current line's length so far
   bool keep_ = true;
-  bool pendingCr_ = false;     // the last piece ended with "\r"
+  bool pendingCr_ = false;  // the last piece ended with "\r"
 };
 
 }  // namespace

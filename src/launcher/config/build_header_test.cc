@@ -142,8 +142,8 @@ TEST(ReadBuildHeader, RefusesWhatIsNoRegularFileWithoutBlocking) {
       readBuildHeader(dir.file(name), name);
       ADD_FAILURE() << name;
     } catch (const base::RuntimeException& e) {
-      EXPECT_EQ(e.toString(), "java.lang.RuntimeException: java.io.IOException: " +
-                                  dir.file(name) + " is not a regular file")
+      EXPECT_EQ(e.toString(), "java.lang.RuntimeException: java.io.IOException: " + dir.file(name) +
+                                  " is not a regular file")
           << name;
       EXPECT_NE(e.cause(), nullptr) << name;
     }
@@ -197,8 +197,9 @@ TEST(ReadBuildHeader, LineEndsAndCharactersCutBetweenPiecesOfTheRead) {
     readBuildHeader(dir.file("build.vantle"), "build.vantle");
     ADD_FAILURE() << "a cut character at the end";
   } catch (const base::RuntimeException& e) {
-    EXPECT_EQ(e.toString(),
-              "java.lang.RuntimeException: java.nio.charset.MalformedInputException: Input length = 1");
+    EXPECT_EQ(
+        e.toString(),
+        "java.lang.RuntimeException: java.nio.charset.MalformedInputException: Input length = 1");
   }
 }
 
