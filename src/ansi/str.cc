@@ -18,8 +18,8 @@ void forEachUnit(std::string_view text, F f) {
     if (cp < 0x10000) {
       f(static_cast<char16_t>(cp));
     } else {
-      f(units::highSurrogate(cp));
-      f(units::lowSurrogate(cp));
+      f(vantle::base::highSurrogate(cp));
+      f(vantle::base::lowSurrogate(cp));
     }
   }
 }
@@ -113,9 +113,9 @@ std::string Str::render() const {
     if (cp >= 0x10000 && colors[unit + 1] != current) {
       // The two halves of a pair differ in style: the escapes go between
       // them, each half then standing alone.
-      vantle::base::appendCodePoint(out, units::highSurrogate(cp));
+      vantle::base::appendCodePoint(out, vantle::base::highSurrogate(cp));
       moveTo(colors[unit + 1]);
-      vantle::base::appendUtf16Unit(out, units::lowSurrogate(cp));
+      vantle::base::appendUtf16Unit(out, vantle::base::lowSurrogate(cp));
     } else {
       out.append(chars, from, pos - from);
     }
