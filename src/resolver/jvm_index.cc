@@ -48,6 +48,16 @@ std::string withOnePrefix(const JvmIndex::Versions& versions, std::string_view v
   return "1." + std::string(version);
 }
 
+// The versions a text allows: its interval (every version for latest.*), and
+// for a plain version X the range "X+". Nothing for text that is no
+// constraint.
+std::optional<VersionInterval> matchingInterval(const std::string& text) {
+  std::optional<VersionConstraint> c = parseVersionConstraint(text);
+  if (!c) return std::nullopt;
+  if (c->preferred) return VersionInterval{Version(text), Version(text + ".max"), true, true};
+  return c->interval;
+}
+
 }  // namespace
 
 JvmIndex JvmIndex::fromShortJson(std::string_view json, const JvmPlatform& platform) {
@@ -100,16 +110,12 @@ base::Result<JvmIndexEntry, std::string> JvmIndex::lookup(std::string_view name,
   const std::string wanted = withOnePrefix(versions, version);
   auto chosen = versions.find(wanted);
   if (chosen == versions.end()) {
-    std::optional<VersionConstraint> constraint = parseVersionConstraint(wanted);
-    if (!constraint) return "Invalid version constraint '" + wanted + "'";
-    VersionInterval interval = constraint->interval;
-    if (constraint->preferred) {
-      interval = {*constraint->preferred, Version(wanted + ".max"), true, true};
-    }
+    std::optional<VersionInterval> interval = matchingInterval(wanted);
+    if (!interval) return "Invalid version constraint '" + wanted + "'";
     std::optional<Version> best;
     for (auto it = versions.begin(); it != versions.end(); ++it) {
       Version v(it->first);
-      if (interval.contains(v) && (!best || *best < v)) {
+      if (interval->contains(v) && (!best || *best < v)) {
         best = v;
         chosen = it;
       }
