@@ -38,6 +38,10 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
       [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
 }
 
+void proxySetup() {
+  // Provisioning in this build downloads nothing, so no proxy applies.
+}
+
 std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&) {
   throw api::daemon::VantleException(
       std::string("The daemon class path is not provisioned: this launcher cannot resolve ") +
