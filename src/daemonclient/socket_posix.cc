@@ -51,7 +51,10 @@ Socket Socket::connectLoopback(std::int32_t port) {
 }
 
 void Socket::close() {
-  if (fd_.valid()) fd_.close();
+  if (!fd_.valid()) return;
+  // Shutting down first wakes a thread still blocked reading the connection.
+  ::shutdown(fd_.get(), SHUT_RDWR);
+  fd_.close();
 }
 
 bool loopbackListenerIsOwn(std::int32_t port) {

@@ -97,7 +97,8 @@ JLineNativeLoader::JLineNativeLoader(JLineNativeEnvironment environment)
 
 JLineNativeLoader& JLineNativeLoader::instance() {
   // Never destroyed: the library stays loaded until the process ends.
-  static JLineNativeLoader* loader = new JLineNativeLoader(JLineNativeEnvironment::processEnvironment());
+  static JLineNativeLoader* loader =
+      new JLineNativeLoader(JLineNativeEnvironment::processEnvironment());
   return *loader;
 }
 
@@ -111,14 +112,15 @@ void JLineNativeLoader::doInitJLineNative() {
   if (loaded()) return;
   const JLineNativePaths paths = JLineNativePaths::resolve(environment_);
   const fylo::Path file = paths.libraryFile();
-  const std::string_view expected =
-      environment_.resource(paths.resourceName()).value_or(std::string_view());
   // Only the launcher's own library, in a file nobody else can change, is
-  // loaded; anything else there is replaced by a fresh extraction.
-  CachedLibrary cached = openCachedLibrary(file, expected);
+  // loaded; anything else there is replaced by a fresh extraction. Without an
+  // embedded library nothing can be trusted, and the extraction fails.
+  const auto expected = environment_.resource(paths.resourceName());
+  CachedLibrary cached = expected ? openCachedLibrary(file, *expected)
+                                  : CachedLibrary{CachedLibraryState::Untrusted, {}};
   if (cached.state != CachedLibraryState::Trusted) {
     loadSlow(paths, cached.state == CachedLibraryState::Untrusted);
-    cached = openCachedLibrary(file, expected);
+    cached = openCachedLibrary(file, *expected);
     if (cached.state != CachedLibraryState::Trusted) {
       throw base::FileSystemException(file.toString(), std::nullopt,
                                       "not the launcher's own terminal library");

@@ -21,10 +21,10 @@ namespace vantle::launcher {
 /// the real sources, tests give their own.
 struct JLineNativeEnvironment {
   std::function<std::optional<std::string>(std::string_view)> env;  // environment variables
-  std::function<fylo::Path()> home;                                   // the user's home
-  std::function<std::string()> osName;                                // os.name
-  std::function<std::string()> platformFolder;                        // "Linux/x86_64"
-  std::string libraryVersion;                                          // one path segment
+  std::function<fylo::Path()> home;                                 // the user's home
+  std::function<std::string()> osName;                              // os.name
+  std::function<std::string()> platformFolder;                      // "Linux/x86_64"
+  std::string libraryVersion;                                       // one path segment
   /// The embedded resource of a name, or nothing.
   std::function<std::optional<std::string_view>(std::string_view)> resource;
   /// Runs after the extraction's last existence test, just before the move

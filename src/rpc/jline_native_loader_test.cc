@@ -52,13 +52,18 @@ TEST(JLineNativePaths, CacheLocations) {
     std::string expected;
   };
   const Case cases[] = {
-      {"XDG_CACHE_HOME wins over the home", {{"XDG_CACHE_HOME", "/xdg/c"}}, "Linux",
+      {"XDG_CACHE_HOME wins over the home",
+       {{"XDG_CACHE_HOME", "/xdg/c"}},
+       "Linux",
        "/xdg/c" + tail + "/libjlinenative.so"},
       {"the home's .cache without it", {}, "Linux", "/home/u/.cache" + tail + "/libjlinenative.so"},
       {"UserProfile on Windows, even with XDG_CACHE_HOME",
-       {{"UserProfile", "/profile"}, {"XDG_CACHE_HOME", "/xdg"}}, "Windows 11",
+       {{"UserProfile", "/profile"}, {"XDG_CACHE_HOME", "/xdg"}},
+       "Windows 11",
        "/profile/.cache" + tail + "/jlinenative.dll"},
-      {"the path normalised", {{"XDG_CACHE_HOME", "/xdg/./a/../c/"}}, "Linux",
+      {"the path normalised",
+       {{"XDG_CACHE_HOME", "/xdg/./a/../c/"}},
+       "Linux",
        "/xdg/c" + tail + "/libjlinenative.so"},
   };
   for (const Case& c : cases) {
@@ -74,11 +79,13 @@ TEST(JLineNativePaths, CacheLocations) {
 
 TEST(JLineNativePaths, RefusesAnEmptyOrRelativeCacheBase) {
   const auto errorFor = [](const std::string& xdg) {
-    return testing::errorOf(
-        [&] { JLineNativePaths::resolve(environmentOf({{"XDG_CACHE_HOME", xdg}}, "/home/u")); });
+    return testing::errorOf([&] {
+      JLineNativePaths::resolve(environmentOf({{"XDG_CACHE_HOME", xdg}}, "/home/u"));
+    });
   };
-  EXPECT_EQ(errorFor("cache"),
-            "java.lang.IllegalArgumentException: requirement failed: cache is not an absolute path");
+  EXPECT_EQ(
+      errorFor("cache"),
+      "java.lang.IllegalArgumentException: requirement failed: cache is not an absolute path");
   EXPECT_NE(errorFor(""), "no error");
 }
 
@@ -228,6 +235,7 @@ TEST_F(JLineNativeLoaderTest, AcceptsATargetThatAnotherLauncherMovedFirst) {
 TEST_F(JLineNativeLoaderTest, WithoutAnEmbeddedLibraryNothingIsLeftBehind) {
   JLineNativeEnvironment e = environment();
   e.resource = [](std::string_view) { return std::optional<std::string_view>(); };
+  plant("", 0755);  // with nothing to compare against, not even this is loaded
   JLineNativeLoader loader(std::move(e));
   EXPECT_EQ(testing::errorOf([&] { loader.initJLineNative(); }),
             "java.io.IOException: The launcher carries no terminal library org/jline/nativ/" +

@@ -33,7 +33,8 @@ namespace detail {
 
 TerminalQuery TerminalQuery::process() {
   return TerminalQuery{[] { return constants::hasConsole(); },
-                       [] { return getNativeTerminalSize(); }, [] { return launcher::tputExists(); },
+                       [] { return getNativeTerminalSize(); },
+                       [] { return launcher::tputExists(); },
                        [](const std::string& capability, bool showErr) {
                          return getTerminalDim(capability, showErr);
                        }};
@@ -89,7 +90,8 @@ std::int32_t getTerminalDim(const std::string& capability, bool showErr) {
   fylo::CallOptions options;
   options.stdin = fylo::Inherit{};
   options.stdout = fylo::Pipe{};
-  options.stderr = showErr ? fylo::ProcessOutput(fylo::Inherit{}) : fylo::ProcessOutput(fylo::Pipe{});
+  options.stderr =
+      showErr ? fylo::ProcessOutput(fylo::Inherit{}) : fylo::ProcessOutput(fylo::Pipe{});
   options.timeout = -1;
   options.check = false;
   options.shutdownGracePeriod = 100;
@@ -100,8 +102,9 @@ std::int32_t getTerminalDim(const std::string& capability, bool showErr) {
 }
 
 bool tputExists() {
-  static const detail::TputCheck check(
-      [](const std::string& capability, bool showErr) { return getTerminalDim(capability, showErr); });
+  static const detail::TputCheck check([](const std::string& capability, bool showErr) {
+    return getTerminalDim(capability, showErr);
+  });
   return check.get();
 }
 

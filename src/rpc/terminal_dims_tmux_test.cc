@@ -79,8 +79,8 @@ class TmuxTest : public ::testing::Test {
     testing::writeFile(tmp_.file("tmux.conf"),
                        "set-option -g status off\nset-option -g default-terminal screen\n");
     const std::string answer = tmp_.file("answer");
-    const std::string command = "exec " + quoted(testing::selfExecutable()) + " --child " +
-                                quoted(answer) + " " + mode;
+    const std::string command =
+        "exec " + quoted(testing::selfExecutable()) + " --child " + quoted(answer) + " " + mode;
     const fylo::CommandResult started =
         tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), command},
              {{"VANTLE_TEST_CHILD_ROLE", "report-terminal-dims"},
@@ -100,8 +100,8 @@ class TmuxTest : public ::testing::Test {
   std::string recordingTput() {
     const std::string bin = tmp_.file("bin");
     std::filesystem::create_directories(bin);
-    testing::writeFile(bin + "/tput", "#!/bin/sh\necho \"$1\" >> '" + tmp_.file("tput-ran") +
-                                          "'\necho 7\n");
+    testing::writeFile(bin + "/tput",
+                       "#!/bin/sh\necho \"$1\" >> '" + tmp_.file("tput-ran") + "'\necho 7\n");
     ::chmod((bin + "/tput").c_str(), 0755);
     return bin;
   }

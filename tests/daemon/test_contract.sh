@@ -91,8 +91,12 @@ for kind in false true; do
   case_run "$kind: raw lines" "" \
 $'{"$type":"Stdout","msg":"Flush"}\n\nnot json\n{"$type":"Response","data":[1,{"exitCode":0}]}' "raw=$TMP/raw"
   case_run "$kind: bad word" "" \
-'{"$type":"Stderr","msg":{"$type":"Print","s":"test daemon: the task word needs a number: exit=abc\n"}}
-{"$type":"Response","data":[1,{"exitCode":2}]}' exit=abc out=never
+'{"$type":"Stderr","msg":{"$type":"Print","s":"test daemon: the task word needs a 32-bit number: exit=4294967296\n"}}
+{"$type":"Response","data":[1,{"exitCode":2}]}' exit=4294967296 out=never
+  case_run "$kind: bad sleep" "" \
+'{"$type":"Stderr","msg":{"$type":"Print","s":"test daemon: the task word needs an argument: sleep\n"}}
+{"$type":"Response","data":[1,{"exitCode":2}]}' sleep
+  case_run "$kind: exit codes outside a byte" "" '{"$type":"Response","data":[1,{"exitCode":-1}]}' exit=256 exit=-1
 
   got="$(converse "$port" /dev/null compile)"
   case "$got" in
@@ -119,6 +123,19 @@ $'{"$type":"Stdout","msg":"Flush"}\n\nnot json\n{"$type":"Response","data":[1,{"
   check "$kind: concurrent first" "$(cat "$TMP/first")" \
 '{"$type":"Stdout","msg":{"$type":"Print","s":"first"}}
 {"$type":"Response","data":[1,{"exitCode":0}]}'
+
+  # Many runs at once, each with its own output and exit code.
+  many=()
+  for i in $(seq 1 16); do
+    converse "$port" /dev/null "out=run $i" sleep=50 "exit=$i" >"$TMP/many-$i" &
+    many+=($!)
+  done
+  wait "${many[@]}"
+  for i in $(seq 1 16); do
+    check "$kind: many runs, run $i" "$(cat "$TMP/many-$i")" \
+'{"$type":"Stdout","msg":{"$type":"Print","s":"run '"$i"'"}}
+{"$type":"Response","data":[1,{"exitCode":'"$i"'}]}'
+  done
 
   # Records: the launch, and the raw lines of every run in order.
   L="$RECORD/launch-$DAEMON_PID"

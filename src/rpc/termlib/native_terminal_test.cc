@@ -19,12 +19,18 @@ TEST(NativeLibFolderPath, NamesTheOperatingSystemThenTheArchitecture) {
     const char* expected;
   };
   const Case cases[] = {
-      {"Linux", "amd64", "Linux/x86_64"},     {"Linux", "x86_64", "Linux/x86_64"},
-      {"Linux", "aarch64", "Linux/arm64"},    {"Linux", "i686", "Linux/x86"},
-      {"Linux", "armv7l", "Linux/armv7"},     {"Linux", "armv6l", "Linux/armv6"},
-      {"Linux", "arm", "Linux/arm"},          {"Linux", "ppc64le", "Linux/ppc64"},
-      {"Mac OS X", "aarch64", "Mac/arm64"},   {"Darwin", "x86_64", "Mac/x86_64"},
-      {"Windows 11", "amd64", "Windows/x86_64"}, {"FreeBSD", "i386", "FreeBSD/x86"},
+      {"Linux", "amd64", "Linux/x86_64"},
+      {"Linux", "x86_64", "Linux/x86_64"},
+      {"Linux", "aarch64", "Linux/arm64"},
+      {"Linux", "i686", "Linux/x86"},
+      {"Linux", "armv7l", "Linux/armv7"},
+      {"Linux", "armv6l", "Linux/armv6"},
+      {"Linux", "arm", "Linux/arm"},
+      {"Linux", "ppc64le", "Linux/ppc64"},
+      {"Mac OS X", "aarch64", "Mac/arm64"},
+      {"Darwin", "x86_64", "Mac/x86_64"},
+      {"Windows 11", "amd64", "Windows/x86_64"},
+      {"FreeBSD", "i386", "FreeBSD/x86"},
       {"Sun OS", "sparc-v9", "SunOS/sparcv9"},
   };
   for (const Case& c : cases) {
@@ -40,7 +46,9 @@ TEST(EmbeddedResource, CarriesTheLibraryOfThisPlatformOnly) {
       "org/jline/nativ/" + nativeLibFolderPathForCurrentOS() + "/libjlinenative.so";
   const auto bytes = embeddedResource(name);
   ASSERT_TRUE(bytes.has_value()) << name;
-  EXPECT_EQ(bytes->substr(0, 4), "\x7f" "ELF");
+  EXPECT_EQ(bytes->substr(0, 4),
+            "\x7f"
+            "ELF");
   EXPECT_FALSE(embeddedResource("org/jline/nativ/Windows/x86/jlinenative.dll"));
 }
 
@@ -94,7 +102,8 @@ TEST_F(NativeLibraryTest, FailsWhereStandardOutputIsNoTerminal) {
   ::dup2(savedOut, 1);
   ::close(savedOut);
   ::close(file);
-  EXPECT_EQ(error, "java.io.IOException: Cannot get the terminal size: Inappropriate ioctl for device");
+  EXPECT_EQ(error,
+            "java.io.IOException: Cannot get the terminal size: Inappropriate ioctl for device");
 }
 
 TEST_F(NativeLibraryTest, RefusesToMeasureBeforeLoading) {

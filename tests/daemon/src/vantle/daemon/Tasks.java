@@ -81,10 +81,8 @@ final class Tasks {
       }
     }
     if (!acted && greeting != null) {
-      List<String> named = new ArrayList<>();
-      for (String w : words) named.add(w);
-      print(false, greeting + "\n" + (named.isEmpty() ? "No task words given."
-          : "Task words: " + String.join(" ", named)) + "\n");
+      print(false, greeting + "\n" + (words.isEmpty() ? "No task words given."
+          : "Task words: " + String.join(" ", words)) + "\n");
     }
     return outcome;
   }
@@ -117,7 +115,11 @@ final class Tasks {
       case "wait-file":
         return waitFile(Paths.get(need(arg, word)), outcome);
       case "exit":
-        outcome.exitCode = (int) number(arg, word);
+        try {
+          outcome.exitCode = Integer.parseInt(need(arg, word));
+        } catch (NumberFormatException e) {
+          throw new BadWord("the task word needs a 32-bit number: " + word);
+        }
         return true;
       case "metadata":
         outcome.metadata = unescape(need(arg, word));

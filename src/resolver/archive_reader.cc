@@ -1,0 +1,81 @@
+#include "resolver/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+
+#include "base/error.h"
+#include "resolver/jvm_errors.h"
+
+namespace vantle::resolver {
+
+ArchiveReader::ArchiveReader(std::string file) : file_(std::move(file)), a_(archive_read_new()) {
+  if (a_ == nullptr) throw std::bad_alloc();
+  archive_read_support_format_tar(a_);
+  archive_read_support_format_zip(a_);
+  archive_read_support_filter_gzip(a_);
+  archive_read_support_filter_bzip2(a_);
+  archive_read_support_filter_xz(a_);
+  archive_read_support_filter_zstd(a_);
+  if (archive_read_open_filename(a_, file_.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    int err = archive_errno(a_);
+    // Failures to open the file itself carry its errno; others are the content's.
+    if (err == ENOENT || err == EACCES || err == EPERM || err == EISDIR || err == ENOTDIR ||
+        err == ELOOP) {
+      archive_read_free(a_);
+      base::throwFileError(err, file_);
+    }
+    fail();
+  }
+}
+
+ArchiveReader::~ArchiveReader() { archive_read_free(a_); }
+
+void ArchiveReader::fail() {
+  const char* msg = archive_error_string(a_);
+  std::string reason = msg != nullptr ? msg : "unreadable archive";
+  archive_read_free(a_);
+  a_ = archive_read_new();  // keeps the destructor's free valid
+  throw CorruptArchive(file_, reason);
+}
+
+archive_entry* ArchiveReader::next() {
+  archive_entry* entry = nullptr;
+  int r = archive_read_next_header(a_, &entry);
+  if (r == ARCHIVE_EOF) return nullptr;
+  // A warning (a name that does not convert to the locale) still gives the entry.
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail();
+  return entry;
+}
+
+void ArchiveReader::readData(
+    const std::function<void(std::int64_t, const void*, std::size_t)>& sink) {
+  while (true) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(a_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return;
+    // A zip entry's checksum mismatch comes as a mere warning.
+    if (r != ARCHIVE_OK) fail();
+    if (size > 0) sink(offset, block, size);
+  }
+}
+
+std::string ArchiveReader::readAll() {
+  std::string out;
+  readData([&](std::int64_t offset, const void* data, std::size_t size) {
+    if (static_cast<std::size_t>(offset) > out.size()) out.resize(static_cast<std::size_t>(offset));
+    out.replace(static_cast<std::size_t>(offset), size, static_cast<const char*>(data), size);
+  });
+  return out;
+}
+
+std::string entryPath(archive_entry* entry) {
+  if (const char* p = archive_entry_pathname(entry)) return p;
+  if (const char* p = archive_entry_pathname_utf8(entry)) return p;
+  return {};
+}
+
+}  // namespace vantle::resolver
