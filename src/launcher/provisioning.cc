@@ -4,11 +4,27 @@
 
 #include "base/env.h"
 #include "daemonapi/vantle_exception.h"
+#include "daemonclient/file_ops.h"
 #include "fsproc/files.h"
+#include "fsproc/rel_path.h"
 #include "launcher/config/build_info.h"
 #include "launcher/memo.h"
 
 namespace vantle::launcher {
+
+namespace {
+
+// Runs a provisioning step after making the daemon directory that holds the
+// memos: it also holds the user's JVM options (the launch fingerprint, the
+// daemon's output), so when the first memo creates it, it is made readable
+// by its owner only.
+template <class F>
+auto inDaemonDir(const std::string& outputDir, F&& provision) {
+  client::makeOwnerOnlyDir(cacheDir(outputDir) / fylo::RelPath({}, 1));
+  return provision();
+}
+
+}  // namespace
 
 std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
     const std::string& outputDir, const std::vector<std::string>& repositories) {
@@ -24,7 +40,8 @@ std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
         }
         return true;
       },
-      [&] { return provisionDaemonClassPath(sorted); }, classPathRw());
+      [&] { return inDaemonDir(outputDir, [&] { return provisionDaemonClassPath(sorted); }); },
+      classPathRw());
 }
 
 fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
@@ -35,7 +52,10 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
   return cached<fylo::Path>(
       cacheDir(outputDir) / kJavaHomeMemo, javaHomeMemoKey(jvmId, index, repositories),
       [](const fylo::Path& home) { return fylo::isDir(home); },
-      [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
+      [&] {
+        return inDaemonDir(outputDir, [&] { return provisionJavaHome(jvmId, index, repositories); });
+      },
+      pathRw());
 }
 
 void proxySetup() {

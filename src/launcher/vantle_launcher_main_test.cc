@@ -39,7 +39,9 @@ struct MainTest : ::testing::Test {
     ::chmod(dir.file("bin/java").c_str(), 0755);
     testing::writeFile(ws + "/.vantle-jvm-version", "system\n");
     path = std::make_unique<ScopedEnv>("PATH", dir.file("bin") + ":/usr/bin:/bin");
-    env = {{"PATH", dir.file("bin") + ":/usr/bin:/bin"}};
+    // Memos lie under the output directory resolved against the process's
+    // working directory, which is not the workspace here.
+    env = {{"PATH", dir.file("bin") + ":/usr/bin:/bin"}, {"VANTLE_OUTPUT_DIR", ws + "/out"}};
     seedClassPath("out");
   }
   void seedClassPath(const std::string& outDir) {
@@ -62,7 +64,7 @@ TEST_F(MainTest, NoDaemonModes) {
   testing::writeFile(ws + "/.vantle-opts", "--jobs=4\n");
   const ScopedEnv timeout("VANTLE_SERVER_TIMEOUT_MILLIS", std::nullopt);
   for (const char* flag : {"--no-daemon", "--interactive", "--no-server"}) {
-    EXPECT_EQ(run({flag, "compile", "exit=3"}), 3) << flag;
+    EXPECT_EQ(run({flag, "compile", "exit=3"}), 3) << flag << err->str();
     const std::string args = childArgs();
     EXPECT_NE(args.find(" vantle.daemon.VantleNoDaemonMain " + ws + "/out/vantle-no-daemon/"),
               std::string::npos)
@@ -79,17 +81,18 @@ TEST_F(MainTest, BspWithADedicatedOutputDirRunsWithoutDaemon) {
   EXPECT_NE(childArgs().find(" vantle.daemon.VantleBspMain " + ws + "/bsp-out/vantle-no-daemon/"),
             std::string::npos);
   EXPECT_TRUE(childArgs().ends_with(" bsp false --bsp exit=0\n")) << childArgs();
-  EXPECT_EQ(err->str(), Main::bspInfoMessage("bsp-out", "out") + "\n");
+  EXPECT_EQ(err->str(), Main::bspInfoMessage("bsp-out", ws + "/out") + "\n");
   // The same text as the regular directory: the sharing notice, yet the
   // override still means no daemon.
   err->take();
-  env["VANTLE_BSP_OUTPUT_DIR"] = "out";
+  env["VANTLE_BSP_OUTPUT_DIR"] = ws + "/out";
   EXPECT_EQ(run({"--bsp", "exit=4"}), 4);
   EXPECT_NE(childArgs().find(" vantle.daemon.VantleBspMain "), std::string::npos);
-  EXPECT_EQ(err->str(), Main::bspInfoMessage("out", "out") + "\n");
+  EXPECT_EQ(err->str(), Main::bspInfoMessage(ws + "/out", ws + "/out") + "\n");
   // --bsp-install alone: BSP mode, no notice.
   err->take();
-  EXPECT_EQ(run({"--bsp-install", "exit=5"}), 5);
+  env.erase("VANTLE_BSP_OUTPUT_DIR");
+  EXPECT_EQ(run({"--bsp-install", "--no-daemon", "exit=5"}), 5);
   EXPECT_EQ(err->str(), "");
 }
 
@@ -128,7 +131,11 @@ TEST_F(MainTest, AnUnexpectedFailureGoesToTheLogAndStandardError) {
   };
   for (const auto& c : cases) {
     err->take();
-    if (c.outputDir) env["VANTLE_OUTPUT_DIR"] = c.outputDir;
+    if (c.outputDir) {
+      env["VANTLE_OUTPUT_DIR"] = c.outputDir;
+    } else {
+      env.erase("VANTLE_OUTPUT_DIR");
+    }
     EXPECT_EQ(run({"compile"}), 1);
     EXPECT_EQ(err->str(), trace + "Vantle launcher failed. See " + c.shown + " for details.\n");
     const std::string log = testing::readFile(ws + "/" + c.shown);
@@ -182,7 +189,9 @@ struct DaemonRoadTest : MainTest {
   Main::DaemonRoad values() {
     testing::writeFile(ws + "/.vantle-jvm-opts", "-Dj=1\n");
     return Main::DaemonRoad{.words = {"w1", "w2"},
+                            .mode = constants::OutFolderMode::REGULAR,
                             .outDir = "out",
+                            .classPath = {},
                             .useFileLocks = true,
                             .workspace = fylo::Path(ws),
                             .effectiveEnv = {{"JAVA_OPTS", "-Xmx1g"}},
@@ -191,6 +200,7 @@ struct DaemonRoadTest : MainTest {
 };
 
 TEST_F(DaemonRoadTest, RerunsWhileTheDaemonAsks) {
+  std::filesystem::remove_all(ws + "/out");
   const struct {
     std::vector<std::int32_t> codes;
     int runs;
