@@ -3,8 +3,8 @@
 # their own.
 #
 #   launcher_need                  skips the script unless vantle and the test
-#                                  daemon are built; sets VANTLE, TEST_JAR,
-#                                  TEST_REPO, TEST_VERSION
+#                                  daemon are built; sets TEST_VERSION and
+#                                  TEST_PUBLISHED (the daemon's published jar)
 #   new_ws DIR [JVM_ID]            makes the workspace DIR (JVM_ID: the value of
 #                                  .vantle-jvm-version, default system) whose
 #                                  class-path memo names the test daemon's jar,
@@ -21,22 +21,14 @@
 #   rec_item FILE N                line N of a record file
 
 launcher_need() {
-  need VANTLE
-  local env_file
-  env_file="$(dirname "$VANTLE")/test-daemon.env"
-  if [ ! -r "$env_file" ]; then
-    echo "skipped: the test daemon is not built ($env_file)"
-    exit 77
-  fi
+  need VANTLE VANTLE_TEST_REPO VANTLE_TEST_DAEMON_JAR VANTLE_TEST_DAEMON_ENV_FILE
   # shellcheck disable=SC1090
-  . "$env_file"
-  TEST_JAR="$VANTLE_TEST_DAEMON_JAR"
-  TEST_REPO="${VANTLE_TEST_REPO:-}"
+  . "$VANTLE_TEST_DAEMON_ENV_FILE"
   TEST_VERSION="$VANTLE_TEST_DAEMON_VERSION"
-  TEST_PUBLISHED="$TEST_REPO/com/orvedal/vantle-runner-daemon_3/$TEST_VERSION/vantle-runner-daemon_3-$TEST_VERSION.jar"
-  [ -r "$TEST_PUBLISHED" ] || TEST_PUBLISHED="$TEST_JAR"
+  TEST_PUBLISHED="$VANTLE_TEST_REPO/com/orvedal/vantle-runner-daemon_3/$TEST_VERSION/vantle-runner-daemon_3-$TEST_VERSION.jar"
   unset COURSIER_REPOSITORIES JAVA_OPTS JDK_JAVA_OPTIONS VANTLE_OUTPUT_DIR VANTLE_BSP_OUTPUT_DIR \
-    VANTLE_SERVER_TIMEOUT_MILLIS VANTLE_EXECUTABLE_PATH VANTLE_TEST_EXIT_AFTER_BSP_CHECK
+    VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR VANTLE_SERVER_TIMEOUT_MILLIS VANTLE_EXECUTABLE_PATH \
+    VANTLE_TEST_EXIT_AFTER_BSP_CHECK VANTLE_WORKSPACE_ROOT
 }
 
 # The repositories of DIR sorted by text and joined by SEP (LC_ALL=C sorts
@@ -53,10 +45,18 @@ json_text() {
   printf '"%s"' "$s"
 }
 
+# The memo directory of the output directory OUT, its daemon directory
+# owner-only as the launcher makes it.
+memo_dir() {
+  mkdir -p "$1"
+  [ -d "$1/vantle-daemon" ] || mkdir -m 700 "$1/vantle-daemon"
+  mkdir -p "$1/vantle-daemon/cache"
+}
+
 seed_classpath() {
   local dir="$1" out="${2:-out}" key
   key="$TEST_VERSION |$(sorted_repos "$dir" '|')"
-  mkdir -p "$dir/$out/vantle-daemon/cache"
+  memo_dir "$dir/$out"
   printf '[%s,[%s]]' "$(json_text "$key")" "$(json_text "$TEST_PUBLISHED")" \
     >"$dir/$out/vantle-daemon/cache/vantle-daemon-classpath"
 }
@@ -64,7 +64,7 @@ seed_classpath() {
 seed_java_home() {
   local dir="$1" id="$2" home="$3" out="${4:-out}" key
   key="$id:0.0.4-162-4be9be:$(sorted_repos "$dir" ':')"
-  mkdir -p "$dir/$out/vantle-daemon/cache"
+  memo_dir "$dir/$out"
   printf '[%s,%s]' "$(json_text "$key")" "$(json_text "$home")" \
     >"$dir/$out/vantle-daemon/cache/java-home"
 }
