@@ -13,6 +13,8 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.Optional;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 
@@ -36,6 +38,12 @@ public final class VantleDaemonMain {
   private final AtomicInteger runs = new AtomicInteger();
   private final AtomicInteger active = new AtomicInteger();
   private final AtomicLong lastActivity = new AtomicLong(System.currentTimeMillis());
+  /** A thread for each open connection; idle threads are kept a while for the next ones. */
+  private final ExecutorService connections = Executors.newCachedThreadPool(run -> {
+    Thread t = new Thread(run, "connection");
+    t.setDaemon(true);
+    return t;
+  });
 
   private VantleDaemonMain(Path dir, String mode) {
     this.dir = dir;
@@ -116,17 +124,21 @@ public final class VantleDaemonMain {
       } catch (IOException e) {
         return;
       }
+      try {
+        // Each message is one flushed write; none waits for the peer's acknowledgement.
+        socket.setTcpNoDelay(true);
+      } catch (IOException e) {
+        // Only slower.
+      }
       active.incrementAndGet();
-      Thread t = new Thread(() -> {
+      connections.execute(() -> {
         try {
           converse(socket, runs.incrementAndGet());
         } finally {
           lastActivity.set(System.currentTimeMillis());
           active.decrementAndGet();
         }
-      }, "connection");
-      t.setDaemon(true);
-      t.start();
+      });
     }
   }
 
