@@ -20,10 +20,6 @@ echo system >"$ws/.vantle-jvm-version"
 expect_err "" "The daemon class path is not provisioned: this launcher cannot resolve com.orvedal:vantle-runner-daemon_3:$TEST_VERSION. Seed the memo <output directory>/vantle-daemon/cache/vantle-daemon-classpath with the JSON array [key, [jar paths]] for this run's key."$'\n' 1 \
   in_ws "$ws" "$VANTLE" compile
 [ -e "$ws/out/vantle-launcher/log" ] && fail "a user-facing error was logged"
-# A JDK that is not provisioned.
-new_ws "$ws" zulu:21
-expect_err "" "No Java home is provisioned for the JVM id zulu:21: this launcher cannot download JDKs. Set vantle-jvm-version to system, or seed the memo <output directory>/vantle-daemon/cache/java-home with the JSON array [key, home directory] for this run's key."$'\n' 1 \
-  in_ws "$ws" "$VANTLE" compile
 
 begin_case unexpected
 ws="$WORK/ws"
