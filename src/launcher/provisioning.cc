@@ -7,6 +7,8 @@
 #include "fsproc/files.h"
 #include "launcher/config/build_info.h"
 #include "launcher/memo.h"
+#include "resolver/provision.h"
+#include "resolver/resolution.h"
 
 namespace vantle::launcher {
 
@@ -38,12 +40,19 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
       [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
 }
 
-std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&) {
-  throw api::daemon::VantleException(
-      std::string("The daemon class path is not provisioned: this launcher cannot resolve ") +
-      kDaemonOrganization + ":" + kDaemonModule + ":" + constants::BuildInfo::vantleVersion +
-      ". Seed the memo <output directory>/vantle-daemon/cache/" + kClassPathMemo +
-      " with the JSON array [key, [jar paths]] for this run's key.");
+std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories) {
+  std::vector<std::string> files;
+  try {
+    files = resolver::provisionClassPath(kDaemonOrganization, kDaemonModule,
+                                         constants::BuildInfo::vantleVersion, sortedRepositories);
+  } catch (const resolver::ResolutionError& e) {
+    // The run fails with the resolver's text form: its error kind and message.
+    throw base::RuntimeException(e.toString());
+  }
+  std::vector<fylo::Path> out;
+  out.reserve(files.size());
+  for (const auto& f : files) out.emplace_back(f);
+  return out;
 }
 
 fylo::Path provisionJavaHome(const std::string& jvmId, const std::string&,
