@@ -6,8 +6,12 @@
 #include "daemonapi/vantle_exception.h"
 #include "fsproc/files.h"
 #include "launcher/config/build_info.h"
+#include "launcher/download_display.h"
 #include "launcher/memo.h"
-#include "resolver/provision.h"
+#include "resolver/archive_cache.h"
+#include "resolver/cache_paths.h"
+#include "resolver/file_cache.h"
+#include "resolver/jvm_provision.h"
 #include "resolver/resolution.h"
 
 namespace vantle::launcher {
@@ -40,11 +44,34 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
       [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
 }
 
+namespace {
+
+// The parsed repositories followed by the default ones.
+std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& repositories) {
+  std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
+  for (auto& r : resolver::defaultRepositories(
+           base::envVar("COURSIER_REPOSITORIES"), resolver::RepositoryParserEnv::system(),
+           [](std::string_view line) { writeStderr(std::string(line) + "\n"); })) {
+    repos.push_back(std::move(r));
+  }
+  return repos;
+}
+
+}  // namespace
+
 std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories) {
+  const std::vector<resolver::Repository> repos = withDefaults(sortedRepositories);
+  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
+  struct StopDisplay {
+    resolver::DownloadLogger* d;
+    ~StopDisplay() { d->stop(); }
+  } stop{display.get()};
+  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
   std::vector<std::string> files;
   try {
-    files = resolver::provisionClassPath(kDaemonOrganization, kDaemonModule,
-                                         constants::BuildInfo::vantleVersion, sortedRepositories);
+    files = resolver::fetchClassPath(
+        cache, repos,
+        {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
   } catch (const resolver::ResolutionError& e) {
     // The run fails with the resolver's text form: its error kind and message.
     throw base::RuntimeException(e.toString());
@@ -55,13 +82,36 @@ std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&
   return out;
 }
 
-fylo::Path provisionJavaHome(const std::string& jvmId, const std::string&,
-                             const std::vector<std::string>&) {
-  throw api::daemon::VantleException(
-      "No Java home is provisioned for the JVM id " + jvmId +
-      ": this launcher cannot download JDKs. Set vantle-jvm-version to system, or seed the memo "
-      "<output directory>/vantle-daemon/cache/" + kJavaHomeMemo +
-      " with the JSON array [key, home directory] for this run's key.");
+api::daemon::Result<std::vector<resolver::Repository>> CoursierClient::reposFromStrings(
+    const std::vector<std::string>& texts) {
+  auto parsed = resolver::parseRepositories(texts, resolver::RepositoryParserEnv::system());
+  if (auto* repos = std::get_if<std::vector<resolver::Repository>>(&parsed)) {
+    return api::daemon::Success<std::vector<resolver::Repository>>{std::move(*repos)};
+  }
+  std::string message = "Invalid repository string:\n";
+  for (const std::string& e : std::get<std::vector<std::string>>(parsed)) {
+    message += "  " + e + "\n";
+  }
+  return api::daemon::Failure{.error = message};
+}
+
+fylo::Path provisionJavaHome(const std::string& jvmId, const std::string& indexVersion,
+                             const std::vector<std::string>& repositories) {
+  std::vector<resolver::Repository> repos = withDefaults(repositories);
+  const resolver::CacheEnv cacheEnv = resolver::CacheEnv::system();
+  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
+  // The display's last lines are cleared whichever way provisioning ends.
+  struct StopDisplay {
+    resolver::DownloadLogger* d;
+    ~StopDisplay() { d->stop(); }
+  } stop{display.get()};
+  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
+  resolver::JvmProvisioning provisioning{
+      &cache, std::move(repos), indexVersion,
+      resolver::archiveCacheLocation(base::envVar("COURSIER_ARCHIVE_CACHE"),
+                                     cacheEnv.xdgCacheHome, cacheEnv.userHome),
+      resolver::JvmPlatform::current()};
+  return fylo::Path(resolver::provisionJavaHome(jvmId, provisioning));
 }
 
 }  // namespace vantle::launcher
