@@ -15,6 +15,8 @@ namespace vantle::rpc {
 template <class Response>
 struct VantleRpcMessage {
   using ResponseType = Response;
+  // The base holds nothing; requests compare by their own fields.
+  friend bool operator==(const VantleRpcMessage&, const VantleRpcMessage&) = default;
 };
 
 namespace detail {

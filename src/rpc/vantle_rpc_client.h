@@ -17,6 +17,7 @@
 #include "daemonapi/logger.h"
 #include "daemonapi/non_fatal.h"
 #include "daemonapi/serialized_exception.h"
+#include "rpc/console_fast_path.h"
 #include "rpc/envelopes.h"
 #include "rpc/rpc_console.h"
 #include "rpc/rpc_logger.h"
@@ -113,6 +114,8 @@ class VantleRpcClient {
   quarlo::Reader<ServerToClient> serverRequestReader_;
   quarlo::Reader<typename InEnvelope::Message> envelopeReader_;
   LogLine logDebug_;
+  // The one Print message that relayed console lines are decoded into.
+  RpcConsole::Message relayed_ = RpcConsole::Print{std::string()};
 };
 
 template <class ClientToServer, class ServerToClient>
@@ -124,10 +127,23 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
       askWriter_);
   const quarlo::ReadWriter<Response>& responseRw = request.responseRw();
   for (;;) {
-    const auto line = wireTransport_->nextLine(logDebug_);
+    const auto line = wireTransport_->nextUncheckedLine(logDebug_);
     if (!line) {
       throw base::IllegalStateException(daemonTerminatedMessage(wireTransport_->name()));
     }
+    // Console text, the bulk of the traffic, skips the general decoding
+    // (and checks the line's UTF-8 as it goes).
+    std::string& text = *std::get<RpcConsole::Print>(relayed_).s;
+    const ConsoleLine console = decodeConsolePrint(*line, text);
+    if (console == ConsoleLine::Stdout) {
+      stdout_(relayed_);
+      continue;
+    }
+    if (console == ConsoleLine::Stderr) {
+      stderr_(relayed_);
+      continue;
+    }
+    checkUtf8(*line);
     auto envelope = quarlo::read(JsonTextView{*line}, envelopeReader_);
     switch (envelope.index()) {
       case 0: {  // Response

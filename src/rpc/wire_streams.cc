@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.h"
 #include "base/text.h"
 
@@ -10,7 +14,8 @@ namespace vantle::rpc {
 
 namespace {
 
-constexpr std::size_t kInitialBuffer = 256 * 1024;
+constexpr std::size_t kInitialBuffer = 1024 * 1024;
+constexpr std::size_t kMinRead = 256 * 1024;
 
 // The bytes of a well-formed sequence that starts with lead byte `b`, 0 for
 // a byte that starts none; `lo`/`hi` bound the second byte.
@@ -43,7 +48,13 @@ void checkUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Whole words of ASCII first: the common case of relayed output.
+    // Runs of ASCII first: the common case of relayed output.
+#if defined(__SSE2__)
+    while (i + 16 <= n &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) {
+      i += 16;
+    }
+#endif
     while (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
@@ -56,14 +67,27 @@ void checkUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    const Lead lead = leadOf(b);
-    if (lead.length == 0 || i + lead.length > n) malformedAt(bytes, i);
-    if (p[i + 1] < lead.lo || p[i + 1] > lead.hi) malformedAt(bytes, i);
-    for (std::size_t k = 2; k < lead.length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) malformedAt(bytes, i);
-    }
-    i += lead.length;
+    const std::size_t length = multiByteUtf8Length(bytes.data() + i, n - i);
+    if (length == 0) malformedAt(bytes, i);
+    i += length;
   }
+}
+
+std::size_t multiByteUtf8Length(const char* text, std::size_t avail) noexcept {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text);
+  const Lead lead = leadOf(p[0]);
+  if (lead.length == 0 || lead.length > avail) return 0;
+  if (p[1] < lead.lo || p[1] > lead.hi) return 0;
+  for (std::size_t k = 2; k < lead.length; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  }
+  return lead.length;
+}
+
+std::optional<std::string_view> WireLineReader::readLineView() {
+  const auto line = readUncheckedLineView();
+  if (line) checkUtf8(*line);
+  return line;
 }
 
 std::optional<std::string> WireLineReader::readLine() {
@@ -75,7 +99,7 @@ std::optional<std::string> WireLineReader::readLine() {
 SocketLineReader::SocketLineReader(std::shared_ptr<WireSocket> socket)
     : socket_(std::move(socket)), buffer_(kInitialBuffer) {}
 
-std::optional<std::string_view> SocketLineReader::readLineView() {
+std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
   if (socket_->closed()) throw base::IOException("Stream closed");
   for (;;) {
     if (skipLineFeed_) {
@@ -103,20 +127,36 @@ std::optional<std::string_view> SocketLineReader::readLineView() {
       }
       begin_ += consumed;
       scanned_ = 0;
-      const std::string_view line(start, lineLength);
-      checkUtf8(line);
-      return line;
+      return std::string_view(start, lineLength);
     }
     scanned_ = avail;
     if (ended_ || !fill()) {
       if (avail == 0) return std::nullopt;
       begin_ = end_;
       scanned_ = 0;
-      const std::string_view line(start, avail);
-      checkUtf8(line);
-      return line;
+      return std::string_view(start, avail);
     }
   }
+}
+
+bool SocketLineReader::fill() {
+  // The unread bytes move to the front only when the room after them is
+  // short, so that long runs of lines are read without copying them twice.
+  if (begin_ == end_) {
+    begin_ = end_ = 0;
+  } else if (begin_ > 0 && buffer_.size() - end_ < kMinRead) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() - end_ < kMinRead) buffer_.resize(buffer_.size() * 2);
+  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    ended_ = true;
+    return false;
+  }
+  end_ += n;
+  return true;
 }
 
 void SocketLineReader::close() { socket_->close(); }

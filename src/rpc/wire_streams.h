@@ -24,7 +24,10 @@ class WireLineReader {
   /// the last terminator is a last line. Throws `MalformedInputException`
   /// for a line that is not UTF-8 (the line is consumed) and `IOException`
   /// for a failed or closed stream.
-  virtual std::optional<std::string_view> readLineView() = 0;
+  std::optional<std::string_view> readLineView();
+  /// `readLineView` without the UTF-8 check: for a caller that checks the
+  /// line itself (with `checkUtf8`) before it uses it.
+  virtual std::optional<std::string_view> readUncheckedLineView() = 0;
   /// `readLineView` as an owned text.
   std::optional<std::string> readLine();
   /// Closes the stream; reading afterwards fails with "Stream closed".
@@ -69,7 +72,7 @@ class WireSocket {
 class SocketLineReader final : public WireLineReader {
  public:
   explicit SocketLineReader(std::shared_ptr<WireSocket> socket);
-  std::optional<std::string_view> readLineView() override;
+  std::optional<std::string_view> readUncheckedLineView() override;
   void close() override;
 
  private:
@@ -111,5 +114,9 @@ SocketStreams openSocketStreams(fylo::Fd fd);
 /// Throws `MalformedInputException` ("Input length = N") at the first
 /// malformed UTF-8 sequence of `bytes` (encoded surrogates included).
 void checkUtf8(std::string_view bytes);
+
+/// The length of the well-formed UTF-8 sequence of two to four bytes that
+/// starts at `p` (with `avail` bytes there), or 0 when there is none.
+std::size_t multiByteUtf8Length(const char* p, std::size_t avail) noexcept;
 
 }  // namespace vantle::rpc

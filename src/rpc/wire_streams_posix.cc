@@ -12,22 +12,6 @@
 
 namespace vantle::rpc {
 
-bool SocketLineReader::fill() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
-  if (n == 0) {
-    ended_ = true;
-    return false;
-  }
-  end_ += n;
-  return true;
-}
-
 void SocketPrinter::println(std::string_view text) {
   if (socket_->closed()) {
     error_ = true;

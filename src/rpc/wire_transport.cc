@@ -14,8 +14,14 @@ VantleRpcWireTransport::VantleRpcWireTransport(std::string name,
 std::optional<std::string> VantleRpcWireTransport::read() { return serverToClient_->readLine(); }
 
 std::optional<std::string_view> VantleRpcWireTransport::nextLine(const LogLine& log) {
+  const auto line = nextUncheckedLine(log);
+  if (line) checkUtf8(*line);
+  return line;
+}
+
+std::optional<std::string_view> VantleRpcWireTransport::nextUncheckedLine(const LogLine& log) {
   for (;;) {
-    const auto line = serverToClient_->readLineView();
+    const auto line = serverToClient_->readUncheckedLineView();
     if (!line) {
       log(kTransportWireBroken);
       return std::nullopt;

@@ -65,6 +65,9 @@ class VantleRpcWireTransport {
   /// The next non-empty line as a view valid until the next read, or nothing
   /// at the end of input (after noting it to `log`).
   std::optional<std::string_view> nextLine(const LogLine& log);
+  /// `nextLine` without the UTF-8 check, for a caller that checks the line
+  /// itself before it uses it.
+  std::optional<std::string_view> nextUncheckedLine(const LogLine& log);
 
   /// Writes the text and a line terminator and flushes, as one unit under the
   /// write lock; callable from any thread. Never raises a write failure.
