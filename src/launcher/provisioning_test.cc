@@ -7,6 +7,8 @@
 #include "daemonapi/vantle_exception.h"
 #include "launcher/config/build_info.h"
 #include "launcher/memo.h"
+#include "resolver/archive_fixture.h"
+#include "resolver/jvm_id.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::launcher {
@@ -64,6 +66,12 @@ TEST_F(ProvisioningTest, ClassPathMissesNeedProvisioning) {
   EXPECT_EQ(memo(kClassPathMemo), seeded) << "a failed provisioning leaves the memo";
 }
 
+TEST_F(ProvisioningTest, AMissMakesTheDaemonDirectoryOwnerOnly) {
+  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), api::daemon::VantleException);
+  EXPECT_EQ(std::filesystem::status(out + "/vantle-daemon").permissions(),
+            std::filesystem::perms::owner_all);
+}
+
 TEST_F(ProvisioningTest, JavaHomeFromAValidMemo) {
   std::filesystem::create_directories(dir.file("jdk"));
   seed(kJavaHomeMemo, "[\"zulu:21:0.0.4-162-4be9be:a:b\",\"" + dir.file("jdk") + "\"]");
@@ -73,12 +81,65 @@ TEST_F(ProvisioningTest, JavaHomeFromAValidMemo) {
             fylo::Path(dir.file("jdk")));
   seed(kJavaHomeMemo, "[\"zulu:21:idx:\",\"" + dir.file("jdk") + "\"]");
   EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:21", "idx", out, {}), fylo::Path(dir.file("jdk")));
-  std::filesystem::remove(dir.file("jdk"));
+}
+
+// Provisioning against a local repository only: COURSIER_REPOSITORIES names
+// it, and both caches live in the test's directory.
+struct JavaHomeProvisioningTest : ProvisioningTest {
+  std::string repo = dir.file("repo");
+  std::string platform = resolver::JvmPlatform::current().key();
+  ScopedEnv repos{"COURSIER_REPOSITORIES", "file://" + repo};
+  ScopedEnv cache{"COURSIER_CACHE", dir.file("v1")};
+  ScopedEnv arc{"COURSIER_ARCHIVE_CACHE", dir.file("arc")};
+  ScopedEnv ci{"CI", "1"};
+
+  // The index module at the default index version, its one JDK "zulu" 25.0.2
+  // in the archive `entries`.
+  void publish(const std::vector<resolver::testing::FixtureEntry>& entries) {
+    const std::string v = client::Versions::coursierJvmIndexVersion;
+    const std::string module = repo + "/io/get-coursier/jvm/indices/index-" + platform + "/" + v +
+                               "/index-" + platform + "-" + v;
+    std::filesystem::create_directories(std::filesystem::path(module).parent_path());
+    testing::writeFile(module + ".pom", "<project/>");
+    resolver::testing::writeArchive(repo + "/zulu.tar.gz", "tgz", entries);
+    resolver::testing::writeArchive(
+        module + ".jar", "zip",
+        {resolver::testing::FixtureEntry::file(
+            "coursier/jvm/indices/v1/" + platform + ".json",
+            "{\"zulu\": {\"25.0.2\": \"tgz+file://" + repo + "/zulu.tar.gz\"}}")});
+  }
+};
+
+TEST_F(JavaHomeProvisioningTest, ProvisionsAndMemoises) {
+  publish(resolver::testing::tinyJdk("zulu-25"));
+  const std::string home = dir.file("arc") + "/file" + repo + "/zulu.tar.gz/zulu-25";
+  EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}), fylo::Path(home));
+  EXPECT_TRUE(std::filesystem::exists(home + "/bin/java"));
+  EXPECT_EQ(memo(kJavaHomeMemo), "[\"zulu:25:" + std::string(client::Versions::coursierJvmIndexVersion) +
+                                     ":\",\"" + home + "\"]");
+  // The memo answers while the home exists, even with the repository gone.
+  std::filesystem::remove_all(repo);
+  EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}), fylo::Path(home));
+}
+
+TEST_F(JavaHomeProvisioningTest, FailuresLeaveNoMemo) {
+  using resolver::testing::FixtureEntry;
+  const std::string missing = "java.lang.Exception: Error downloading io.get-coursier.jvm.indices:index-" +
+                              platform + ":idx\n  not found: " + repo +
+                              "/io/get-coursier/jvm/indices/index-" + platform +
+                              "/idx/index-" + platform + "-idx.pom";
   EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:21", "idx", out, {}); }),
-            "vantle.api.daemon.VantleException: No Java home is provisioned for the JVM id zulu:21: "
-            "this launcher cannot download JDKs. Set vantle-jvm-version to system, or seed the memo "
-            "<output directory>/vantle-daemon/cache/java-home with the JSON array [key, home "
-            "directory] for this run's key.");
+            missing);
+  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:21", "idx", out, {"foo"}); }),
+            "java.lang.RuntimeException: Invalid repository string:\n"
+            "  Error parsing URL foo (no protocol: foo)\n\n");
+
+  publish({FixtureEntry::file("zulu-25/bin/java", "x"), FixtureEntry::symlink("zulu-25/lib", "/etc")});
+  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}); }),
+            "java.io.IOException: Refusing to extract " + repo + "/zulu.tar.gz: symbolic link "
+            "'zulu-25/lib' -> '/etc' points outside the extraction directory");
+  EXPECT_FALSE(std::filesystem::exists((cacheDir(out) / kJavaHomeMemo).toString()));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("arc") + "/file" + repo + "/zulu.tar.gz"));
 }
 
 }  // namespace
