@@ -4,7 +4,9 @@
 
 #include "base/env.h"
 #include "daemonapi/vantle_exception.h"
+#include "daemonclient/file_ops.h"
 #include "fsproc/files.h"
+#include "fsproc/rel_path.h"
 #include "launcher/config/build_info.h"
 #include "launcher/download_display.h"
 #include "launcher/memo.h"
@@ -15,6 +17,20 @@
 #include "resolver/resolution.h"
 
 namespace vantle::launcher {
+
+namespace {
+
+// Runs a provisioning step after making the daemon directory that holds the
+// memos: it also holds the user's JVM options (the launch fingerprint, the
+// daemon's output), so when the first memo creates it, it is made readable
+// by its owner only.
+template <class F>
+auto inDaemonDir(const std::string& outputDir, F&& provision) {
+  client::makeOwnerOnlyDir(cacheDir(outputDir) / fylo::RelPath({}, 1));
+  return provision();
+}
+
+}  // namespace
 
 std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
     const std::string& outputDir, const std::vector<std::string>& repositories) {
@@ -30,7 +46,8 @@ std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
         }
         return true;
       },
-      [&] { return provisionDaemonClassPath(sorted); }, classPathRw());
+      [&] { return inDaemonDir(outputDir, [&] { return provisionDaemonClassPath(sorted); }); },
+      classPathRw());
 }
 
 fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
@@ -41,7 +58,14 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
   return cached<fylo::Path>(
       cacheDir(outputDir) / kJavaHomeMemo, javaHomeMemoKey(jvmId, index, repositories),
       [](const fylo::Path& home) { return fylo::isDir(home); },
-      [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
+      [&] {
+        return inDaemonDir(outputDir, [&] { return provisionJavaHome(jvmId, index, repositories); });
+      },
+      pathRw());
+}
+
+void proxySetup() {
+  // Provisioning in this build downloads nothing, so no proxy applies.
 }
 
 namespace {

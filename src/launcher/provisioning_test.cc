@@ -84,6 +84,12 @@ TEST_F(ProvisioningTest, ClassPathMissesAreResolvedFromTheRepositories) {
             "  Error parsing URL foo (no protocol: foo)\n\n");
 }
 
+TEST_F(ProvisioningTest, AMissMakesTheDaemonDirectoryOwnerOnly) {
+  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), api::daemon::VantleException);
+  EXPECT_EQ(std::filesystem::status(out + "/vantle-daemon").permissions(),
+            std::filesystem::perms::owner_all);
+}
+
 TEST_F(ProvisioningTest, JavaHomeFromAValidMemo) {
   std::filesystem::create_directories(dir.file("jdk"));
   seed(kJavaHomeMemo, "[\"zulu:21:0.0.4-162-4be9be:a:b\",\"" + dir.file("jdk") + "\"]");
