@@ -4,7 +4,9 @@
 
 #include "base/env.h"
 #include "daemonapi/vantle_exception.h"
+#include "daemonclient/file_ops.h"
 #include "fsproc/files.h"
+#include "fsproc/rel_path.h"
 #include "launcher/config/build_info.h"
 #include "launcher/download_display.h"
 #include "launcher/memo.h"
@@ -12,8 +14,23 @@
 #include "resolver/cache_paths.h"
 #include "resolver/file_cache.h"
 #include "resolver/jvm_provision.h"
+#include "resolver/resolution.h"
 
 namespace vantle::launcher {
+
+namespace {
+
+// Runs a provisioning step after making the daemon directory that holds the
+// memos: it also holds the user's JVM options (the launch fingerprint, the
+// daemon's output), so when the first memo creates it, it is made readable
+// by its owner only.
+template <class F>
+auto inDaemonDir(const std::string& outputDir, F&& provision) {
+  client::makeOwnerOnlyDir(cacheDir(outputDir) / fylo::RelPath({}, 1));
+  return provision();
+}
+
+}  // namespace
 
 std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
     const std::string& outputDir, const std::vector<std::string>& repositories) {
@@ -29,7 +46,8 @@ std::vector<fylo::Path> CoursierClient::resolveVantleDaemon(
         }
         return true;
       },
-      [&] { return provisionDaemonClassPath(sorted); }, classPathRw());
+      [&] { return inDaemonDir(outputDir, [&] { return provisionDaemonClassPath(sorted); }); },
+      classPathRw());
 }
 
 fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
@@ -40,15 +58,52 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
   return cached<fylo::Path>(
       cacheDir(outputDir) / kJavaHomeMemo, javaHomeMemoKey(jvmId, index, repositories),
       [](const fylo::Path& home) { return fylo::isDir(home); },
-      [&] { return provisionJavaHome(jvmId, index, repositories); }, pathRw());
+      [&] {
+        return inDaemonDir(outputDir, [&] { return provisionJavaHome(jvmId, index, repositories); });
+      },
+      pathRw());
 }
 
-std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&) {
-  throw api::daemon::VantleException(
-      std::string("The daemon class path is not provisioned: this launcher cannot resolve ") +
-      kDaemonOrganization + ":" + kDaemonModule + ":" + constants::BuildInfo::vantleVersion +
-      ". Seed the memo <output directory>/vantle-daemon/cache/" + kClassPathMemo +
-      " with the JSON array [key, [jar paths]] for this run's key.");
+void proxySetup() {
+  // Provisioning in this build downloads nothing, so no proxy applies.
+}
+
+namespace {
+
+// The parsed repositories followed by the default ones.
+std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& repositories) {
+  std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
+  for (auto& r : resolver::defaultRepositories(
+           base::envVar("COURSIER_REPOSITORIES"), resolver::RepositoryParserEnv::system(),
+           [](std::string_view line) { writeStderr(std::string(line) + "\n"); })) {
+    repos.push_back(std::move(r));
+  }
+  return repos;
+}
+
+}  // namespace
+
+std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories) {
+  const std::vector<resolver::Repository> repos = withDefaults(sortedRepositories);
+  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
+  struct StopDisplay {
+    resolver::DownloadLogger* d;
+    ~StopDisplay() { d->stop(); }
+  } stop{display.get()};
+  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
+  std::vector<std::string> files;
+  try {
+    files = resolver::fetchClassPath(
+        cache, repos,
+        {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
+  } catch (const resolver::ResolutionError& e) {
+    // The run fails with the resolver's text form: its error kind and message.
+    throw base::RuntimeException(e.toString());
+  }
+  std::vector<fylo::Path> out;
+  out.reserve(files.size());
+  for (const auto& f : files) out.emplace_back(f);
+  return out;
 }
 
 api::daemon::Result<std::vector<resolver::Repository>> CoursierClient::reposFromStrings(
@@ -66,13 +121,7 @@ api::daemon::Result<std::vector<resolver::Repository>> CoursierClient::reposFrom
 
 fylo::Path provisionJavaHome(const std::string& jvmId, const std::string& indexVersion,
                              const std::vector<std::string>& repositories) {
-  std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
-  const auto parserEnv = resolver::RepositoryParserEnv::system();
-  for (auto& r : resolver::defaultRepositories(
-           base::envVar("COURSIER_REPOSITORIES"), parserEnv,
-           [](std::string_view line) { writeStderr(std::string(line) + "\n"); })) {
-    repos.push_back(std::move(r));
-  }
+  std::vector<resolver::Repository> repos = withDefaults(repositories);
   const resolver::CacheEnv cacheEnv = resolver::CacheEnv::system();
   std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
   // The display's last lines are cleared whichever way provisioning ends.
