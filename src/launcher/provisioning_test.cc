@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "daemonapi/vantle_exception.h"
 #include "launcher/config/build_info.h"
 #include "launcher/memo.h"
@@ -85,7 +86,10 @@ TEST_F(ProvisioningTest, ClassPathMissesAreResolvedFromTheRepositories) {
 }
 
 TEST_F(ProvisioningTest, AMissMakesTheDaemonDirectoryOwnerOnly) {
-  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), api::daemon::VantleException);
+  // Only an empty local repository: nothing is downloaded.
+  const ScopedEnv repos("COURSIER_REPOSITORIES", "file:" + dir.file("empty"));
+  const ScopedEnv cache("COURSIER_CACHE", dir.file("cache"));
+  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), base::RuntimeException);
   EXPECT_EQ(std::filesystem::status(out + "/vantle-daemon").permissions(),
             std::filesystem::perms::owner_all);
 }
