@@ -14,6 +14,7 @@
 #include "resolver/cache_paths.h"
 #include "resolver/file_cache.h"
 #include "resolver/jvm_provision.h"
+#include "resolver/resolution.h"
 
 namespace vantle::launcher {
 
@@ -67,12 +68,42 @@ void proxySetup() {
   // Provisioning in this build downloads nothing, so no proxy applies.
 }
 
-std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&) {
-  throw api::daemon::VantleException(
-      std::string("The daemon class path is not provisioned: this launcher cannot resolve ") +
-      kDaemonOrganization + ":" + kDaemonModule + ":" + constants::BuildInfo::vantleVersion +
-      ". Seed the memo <output directory>/vantle-daemon/cache/" + kClassPathMemo +
-      " with the JSON array [key, [jar paths]] for this run's key.");
+namespace {
+
+// The parsed repositories followed by the default ones.
+std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& repositories) {
+  std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
+  for (auto& r : resolver::defaultRepositories(
+           base::envVar("COURSIER_REPOSITORIES"), resolver::RepositoryParserEnv::system(),
+           [](std::string_view line) { writeStderr(std::string(line) + "\n"); })) {
+    repos.push_back(std::move(r));
+  }
+  return repos;
+}
+
+}  // namespace
+
+std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories) {
+  const std::vector<resolver::Repository> repos = withDefaults(sortedRepositories);
+  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
+  struct StopDisplay {
+    resolver::DownloadLogger* d;
+    ~StopDisplay() { d->stop(); }
+  } stop{display.get()};
+  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
+  std::vector<std::string> files;
+  try {
+    files = resolver::fetchClassPath(
+        cache, repos,
+        {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
+  } catch (const resolver::ResolutionError& e) {
+    // The run fails with the resolver's text form: its error kind and message.
+    throw base::RuntimeException(e.toString());
+  }
+  std::vector<fylo::Path> out;
+  out.reserve(files.size());
+  for (const auto& f : files) out.emplace_back(f);
+  return out;
 }
 
 api::daemon::Result<std::vector<resolver::Repository>> CoursierClient::reposFromStrings(
@@ -90,13 +121,7 @@ api::daemon::Result<std::vector<resolver::Repository>> CoursierClient::reposFrom
 
 fylo::Path provisionJavaHome(const std::string& jvmId, const std::string& indexVersion,
                              const std::vector<std::string>& repositories) {
-  std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
-  const auto parserEnv = resolver::RepositoryParserEnv::system();
-  for (auto& r : resolver::defaultRepositories(
-           base::envVar("COURSIER_REPOSITORIES"), parserEnv,
-           [](std::string_view line) { writeStderr(std::string(line) + "\n"); })) {
-    repos.push_back(std::move(r));
-  }
+  std::vector<resolver::Repository> repos = withDefaults(repositories);
   const resolver::CacheEnv cacheEnv = resolver::CacheEnv::system();
   std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
   // The display's last lines are cleared whichever way provisioning ends.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "daemonapi/vantle_exception.h"
 #include "launcher/config/build_info.h"
 #include "launcher/memo.h"
@@ -49,25 +50,46 @@ TEST_F(ProvisioningTest, AnEmptyClassPathIsValid) {
   EXPECT_EQ(CoursierClient::resolveVantleDaemon(out, {}), std::vector<fylo::Path>{});
 }
 
-TEST_F(ProvisioningTest, ClassPathMissesNeedProvisioning) {
+TEST_F(ProvisioningTest, ClassPathMissesAreResolvedFromTheRepositories) {
+  // Only local repositories: COURSIER_REPOSITORIES without "default" replaces
+  // the default ones.
+  const std::string none = "file:" + dir.file("none");
+  const ScopedEnv cache("COURSIER_CACHE", dir.file("cache"));
   testing::writeFile(dir.file("a.jar"), "");
-  const std::string seeded = "[\"" + version + " |\",[\"" + dir.file("a.jar") + "\"]]";
+  const std::string seeded = "[\"" + version + " " + none + "|\",[\"" + dir.file("a.jar") + "\"]]";
   seed(kClassPathMemo, seeded);
-  {
-    const ScopedEnv changed("COURSIER_REPOSITORIES", "elsewhere");
-    EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), api::daemon::VantleException);
-  }
-  const ScopedEnv unset("COURSIER_REPOSITORIES", std::nullopt);
+  const ScopedEnv repos("COURSIER_REPOSITORIES", none);
   EXPECT_EQ(CoursierClient::resolveVantleDaemon(out, {}).size(), 1u);
   std::filesystem::remove(dir.file("a.jar"));
-  EXPECT_TRUE(testing::errorOf([&] { CoursierClient::resolveVantleDaemon(out, {}); })
-                  .starts_with("vantle.api.daemon.VantleException: The daemon class path is not "
-                               "provisioned"));
+  const std::string missing = "java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
+                              "Error downloading com.orvedal:vantle-runner-daemon_3:" + version +
+                              "\n  not found: " + dir.file("none") + "/com/orvedal/vantle-runner-daemon_3/" +
+                              version + "/vantle-runner-daemon_3-" + version + ".pom";
+  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveVantleDaemon(out, {}); }), missing);
   EXPECT_EQ(memo(kClassPathMemo), seeded) << "a failed provisioning leaves the memo";
+
+  // The module published in a configured repository: resolved, memoised.
+  const std::string repo = dir.file("repo");
+  const std::string base = repo + "/com/orvedal/vantle-runner-daemon_3/" + version + "/vantle-runner-daemon_3-" + version;
+  std::filesystem::create_directories(std::filesystem::path(base).parent_path());
+  testing::writeFile(base + ".pom", "<project><groupId>com.orvedal</groupId><artifactId>vantle-runner-daemon_3"
+                                    "</artifactId><version>" + version + "</version></project>");
+  testing::writeFile(base + ".jar", "daemon");
+  EXPECT_EQ(CoursierClient::resolveVantleDaemon(out, {"file:" + repo}),
+            std::vector<fylo::Path>{fylo::Path(base + ".jar")});
+  EXPECT_EQ(memo(kClassPathMemo),
+            "[\"" + version + " " + none + "|file:" + repo + "\",[\"" + base + ".jar\"]]");
+
+  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveVantleDaemon(out, {"foo", "https://u:p@h/r", "bar"}); }),
+            "java.lang.RuntimeException: Invalid repository string:\n  Error parsing URL bar (no protocol: bar)\n"
+            "  Error parsing URL foo (no protocol: foo)\n\n");
 }
 
 TEST_F(ProvisioningTest, AMissMakesTheDaemonDirectoryOwnerOnly) {
-  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), api::daemon::VantleException);
+  // Only an empty local repository: nothing is downloaded.
+  const ScopedEnv repos("COURSIER_REPOSITORIES", "file:" + dir.file("empty"));
+  const ScopedEnv cache("COURSIER_CACHE", dir.file("cache"));
+  EXPECT_THROW(CoursierClient::resolveVantleDaemon(out, {}), base::RuntimeException);
   EXPECT_EQ(std::filesystem::status(out + "/vantle-daemon").permissions(),
             std::filesystem::perms::owner_all);
 }

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "resolver/cache_paths.h"
 #include "resolver/local_files.h"
+#include "resolver/proxy_setup.h"
 
 namespace vantle::resolver {
 
@@ -81,6 +82,7 @@ CacheOptions CacheOptions::fromEnvironment() {
     if (auto ms = parseDuration(*ttl)) o.ttlMillis = *ms;
   }
   o.ci = base::envVar("CI").has_value();
+  o.proxy = proxySettingsFromProperties();
   return o;
 }
 

@@ -101,6 +101,9 @@ class ResolutionTest : public ::testing::Test {
     return vantle::testing::errorOf([&] { classPath(coords, std::move(repos)); });
   }
 
+  // The loopback server is reached directly whatever proxy the machine sets.
+  vantle::testing::ScopedEnv noProxy{"no_proxy", "*"};
+  vantle::testing::ScopedEnv noProxyUpper{"NO_PROXY", "*"};
   vantle::testing::ScopedTempDir tmp;
   Repo repo;
   Repo other;

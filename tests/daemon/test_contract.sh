@@ -124,6 +124,27 @@ $'{"$type":"Stdout","msg":"Flush"}\n\nnot json\n{"$type":"Response","data":[1,{"
 '{"$type":"Stdout","msg":{"$type":"Print","s":"first"}}
 {"$type":"Response","data":[1,{"exitCode":0}]}'
 
+  # Another user may run words, but none that reads a file or probes a path, and
+  # its handshake cannot choose where the daemon records.
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    echo secret >"$TMP/secret"
+    foreign() {
+      setpriv --reuid=65534 --regid=65534 --clear-groups bash -c '
+        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 9
+        printf "%s\n%s\n" "$2" "$3" >&3
+        while IFS= read -r -t 10 line <&3; do echo "$line"; done' \
+        _ "$port" "$(RECORD="$TMP/foreign-record" handshake "$@")" '{"$type":"Ask","data":{"$type":"RunCommand"}}'
+    }
+    for word in "raw=$TMP/secret" "sub=$TMP/sub.json" "wait-file=$TMP/secret"; do
+      check "$kind: foreign user, $word" "$(foreign out=a "$word" out=b)" \
+'{"$type":"Stdout","msg":{"$type":"Print","s":"a"}}
+{"$type":"Stderr","msg":{"$type":"Print","s":"test daemon: '"$word"' refused for a peer of another user\n"}}
+{"$type":"Response","data":[1,{"exitCode":2}]}'
+    done
+    check "$kind: foreign user, no record" "$(ls "$TMP/foreign-record" 2>&1)" \
+      "ls: cannot access '$TMP/foreign-record': No such file or directory"
+  fi
+
   # Many runs at once, each with its own output and exit code.
   many=()
   for i in $(seq 1 16); do

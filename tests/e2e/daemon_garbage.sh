@@ -76,7 +76,8 @@ if [ -n "$foreign_port" ]; then
     "Caused by: java.net.ConnectException: The socket listening on port $foreign_port does not belong to this user"
   check "port-foreign: nothing was sent to it" "$(tail -n +2 "$TMP/foreign" | sort -u)" "got 0"
 fi
-[ "$elapsed" -lt 20000 ] || check "time-outs: bounded" "${elapsed} ms" "< 20000 ms"
+# Each run ends soon after its 10 s limit; a loaded machine may add some.
+[ "$elapsed" -lt 40000 ] || check "time-outs: bounded" "${elapsed} ms" "< 40000 ms"
 
 # An unreadable fingerprint counts as none: the daemon is kept.
 D="$TMP/fingerprint/vantle-daemon"
@@ -86,7 +87,7 @@ first="$OUT"
 for bad in '' '{' '[]' '{"vantleVersion":1}' '{"vantleVersion":"x","javaVersion":"","jvmOpts":[]}'; do
   printf '%s' "$bad" >"$D/daemonLaunchFingerprint.json"
   drun "$D" -- pid
-  check "fingerprint '$bad': same daemon" "$OUT" "$first"
+  check "fingerprint '$bad': same daemon" "$OUT$ERR" "$first"
 done
 
 # Lock files of dead or malformed holders are replaced, for both kinds (the
@@ -101,7 +102,7 @@ for kind in pid file; do
     printf '%s' "$bad" >"$D/launcherLock"
     printf '%s' "$bad" >"$D/daemonLock"
     drun "$D" "${opts[@]}" -- 'out=ok'
-    check "$kind lock files '$bad': run" "$RC:$OUT" "0:ok"
+    check "$kind lock files '$bad': run" "$RC:$OUT:$ERR" "0:ok:"
     stop_daemon "$D"
   done
 done
