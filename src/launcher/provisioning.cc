@@ -64,10 +64,6 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
       pathRw());
 }
 
-void proxySetup() {
-  // Provisioning in this build downloads nothing, so no proxy applies.
-}
-
 namespace {
 
 // The parsed repositories followed by the default ones.

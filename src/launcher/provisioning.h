@@ -43,10 +43,6 @@ struct CoursierClient {
       const std::vector<std::string>& texts);
 };
 
-/// Applies the user's proxy settings to the process, before provisioning
-/// downloads anything.
-void proxySetup();
-
 /// Resolves the daemon module with its dependencies against
 /// `sortedRepositories` followed by the default repositories and downloads
 /// its artifacts; gives their local files in resolution order.

@@ -20,6 +20,7 @@
 #include "launcher/launcher_log.h"
 #include "launcher/process_launcher.h"
 #include "launcher/provisioning.h"
+#include "resolver/proxy_setup.h"
 
 namespace vantle::launcher {
 
@@ -127,7 +128,7 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   const bool noDaemon = flags.noDaemonEnabled >= 1 || dedicatedBsp;
   const LauncherLog log(LauncherLog::fileOf(layout.outDir, workspace));
   if (flags.bsp) logBspInfoMessage(layout.outDir, layout.regularOutDir, err);
-  proxySetup();
+  resolver::proxySetup();
 
   try {
     const std::vector<std::string> repositories =

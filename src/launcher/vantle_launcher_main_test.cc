@@ -109,12 +109,19 @@ TEST(BspInfoMessage, BothTexts) {
             "caches with CLI builds.");
 }
 
-TEST_F(MainTest, AVantleExceptionIsPrintedAlone) {
+TEST_F(MainTest, AResolutionFailureGoesToTheLogAndStandardError) {
   std::filesystem::remove_all(ws + "/out");
+  // Only an empty local repository: nothing is downloaded.
+  const ScopedEnv repos("COURSIER_REPOSITORIES", "file:" + dir.file("empty"));
+  const ScopedEnv cache("COURSIER_CACHE", dir.file("cache"));
   EXPECT_EQ(run({"--no-daemon"}), 1);
-  EXPECT_TRUE(err->str().starts_with("The daemon class path is not provisioned: ")) << err->str();
-  EXPECT_EQ(err->str().find('\n'), err->str().size() - 1);
-  EXPECT_FALSE(std::filesystem::exists(ws + "/out/vantle-launcher/log"));
+  EXPECT_NE(err->str().find("java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
+                            "Error downloading com.orvedal:vantle-runner-daemon_3:"),
+            std::string::npos)
+      << err->str();
+  EXPECT_TRUE(err->str().ends_with("Vantle launcher failed. See out/vantle-launcher/log for details.\n"))
+      << err->str();
+  EXPECT_TRUE(std::filesystem::exists(ws + "/out/vantle-launcher/log"));
 }
 
 TEST_F(MainTest, AnUnexpectedFailureGoesToTheLogAndStandardError) {

@@ -82,7 +82,7 @@ for kind in false true; do
 
   case_run "$kind: error chain" "" \
 '{"$type":"Stdout","msg":{"$type":"Print","s":"before"}}
-{"$type":"Response","data":[0,{"exceptions":[{"clsName":"vantle.daemon.TestDaemonException","msg":"outer","stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level0","fileName":"Tasks.java","lineNumber":1}]},{"clsName":"vantle.daemon.TestDaemonException","msg":null,"stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level1","fileName":"Tasks.java","lineNumber":2}]}]}]}' \
+{"$type":"Response","data":[0,{"exceptions":[{"clsName":"vantle.daemon.TestDaemonException","msg":"outer","stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level0","fileName":["Tasks.java"],"lineNumber":1}]},{"clsName":"vantle.daemon.TestDaemonException","msg":null,"stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level1","fileName":["Tasks.java"],"lineNumber":2}]}]}]}' \
     out=before 'error=outer|' out=after
   case_run "$kind: empty error chain" "" '{"$type":"Response","data":[0,{"exceptions":[]}]}' error-empty
   case_run "$kind: drop" "" $'{"$type":"Stdout","msg":{"$type":"Print","s":"x"}}\nEOF' out=x drop out=y

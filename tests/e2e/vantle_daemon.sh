@@ -66,14 +66,10 @@ rm -f "$daemon_dir/retryCount"
 expect_err "rrrrrrrrrrr" $'Max launcher retries exceeded (10), exiting\n' 101 \
   in_ws "$ws" "$VANTLE" retry=20 out=r
 
-# A failed exchange is reported by the daemon run: its trace, exit code 1,
-# and no pointer to the log.
-run_cmd "" in_ws "$ws" "$VANTLE" 'error=outer failure|inner'
-check_eq "the exit code of an error chain" "$GOT_CODE" 1
-[ -n "$GOT_ERR" ] || fail "a failed exchange printed nothing"
-case "$GOT_ERR" in
-  *"Vantle launcher failed"*) fail "a failed exchange points at the log: $GOT_ERR" ;;
-esac
+# A failed exchange is reported by the daemon run: the trace of the daemon's
+# error chain, exit code 1, and no pointer to the log.
+expect_err "" $'vantle.api.daemon.Result$SerializedException: outer failure\n\tat vantle.daemon.Tasks.level0(Tasks.java:1)\nCaused by: vantle.api.daemon.Result$SerializedException: inner\n\tat vantle.daemon.Tasks.level1(Tasks.java:2)\n' \
+  1 in_ws "$ws" "$VANTLE" 'error=outer failure|inner'
 
 # The log: stamped lines, appended, owner-only.
 log="$ws/out/vantle-launcher/log"

@@ -17,9 +17,11 @@ begin_case not-provisioned
 ws="$WORK/ws"
 mkdir -p "$ws"
 echo system >"$ws/.vantle-jvm-version"
-expect_err "" "The daemon class path is not provisioned: this launcher cannot resolve com.orvedal:vantle-runner-daemon_3:$TEST_VERSION. Seed the memo <output directory>/vantle-daemon/cache/vantle-daemon-classpath with the JSON array [key, [jar paths]] for this run's key."$'\n' 1 \
-  in_ws "$ws" "$VANTLE" compile
-[ -e "$ws/out/vantle-launcher/log" ] && fail "a user-facing error was logged"
+# Only an empty local repository (no default ones): nothing is downloaded.
+daemon="com/orvedal/vantle-runner-daemon_3/$TEST_VERSION/vantle-runner-daemon_3-$TEST_VERSION.pom"
+expect_err "" "java.lang.RuntimeException: coursier.error.ResolutionError\$CantDownloadModule: Error downloading com.orvedal:vantle-runner-daemon_3:$TEST_VERSION"$'\n'"  not found: $WORK/empty/$daemon"$'\n'"Vantle launcher failed. See out/vantle-launcher/log for details."$'\n' 1 \
+  in_ws "$ws" env COURSIER_REPOSITORIES="file:$WORK/empty" COURSIER_CACHE="$WORK/cache" "$VANTLE" compile
+[ -e "$ws/out/vantle-launcher/log" ] || fail "the resolution failure was not logged"
 
 begin_case unexpected
 ws="$WORK/ws"

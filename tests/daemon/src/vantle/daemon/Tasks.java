@@ -396,7 +396,7 @@ final class Tasks {
       String msg = parts[i].isEmpty() ? null : unescape(parts[i]);
       records.add(Json.obj("clsName", kErrorClass, "msg", msg, "stack",
           List.of(Json.obj("declaringClass", "vantle.daemon.Tasks", "methodName", "level" + i,
-              "fileName", "Tasks.java", "lineNumber", i + 1))));
+              "fileName", List.of("Tasks.java"), "lineNumber", i + 1))));
     }
     return Json.obj("exceptions", records);
   }
