@@ -21,13 +21,9 @@ std::int64_t maskOf(int offset, int width) {
 
 std::string sgr(int code) { return std::string(1, kEsc) + "[" + std::to_string(code) + "m"; }
 
-[[noreturn]] void requirementFailed(const std::string& text) {
-  throw vantle::base::IllegalArgumentException("requirement failed: " + text);
-}
-
 void requireComponent(const char* name, int value) {
   if (value < 0 || value >= 256) {
-    requirementFailed(std::string("True parameter `") + name + "` must be 0 <= " + name +
+    throw vantle::base::requirementFailed(std::string("True parameter `") + name + "` must be 0 <= " + name +
                       " < 256, not " + std::to_string(value));
   }
 }
@@ -143,7 +139,7 @@ std::string ColorCategory::lookupEscape(std::int64_t masked) const {
 
 AttrPtr ColorCategory::True(int index) const {
   if (index < 0 || index > 16777215) {
-    requirementFailed("True parameter `index` must be 273 <= index <= 16777488, not " +
+    throw vantle::base::requirementFailed("True parameter `index` must be 273 <= index <= 16777488, not " +
                       std::to_string(index));
   }
   const int r = index >> 16;

@@ -9,10 +9,6 @@ namespace tintra {
 
 namespace {
 
-[[noreturn]] void requirementFailed(const std::string& text) {
-  throw vantle::base::IllegalArgumentException("requirement failed: " + text);
-}
-
 // Calls `f` with each UTF-16 code unit of a WTF-8 text.
 template <typename F>
 void forEachUnit(std::string_view text, F f) {
@@ -34,7 +30,7 @@ Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors
   const std::optional<std::string> repaired = units::repair(chars);
   auto text = std::make_shared<const std::string>(units::canonical(repaired ? *repaired : chars));
   if (vantle::base::utf16Length(*text) != colors.size()) {
-    throw vantle::base::IllegalArgumentException("requirement failed");
+    throw vantle::base::requirementFailed();
   }
   return Str(std::move(text),
              std::make_shared<const std::vector<std::int64_t>>(colors.begin(), colors.end()));
@@ -42,14 +38,14 @@ Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors
 
 void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start, int end) {
   if (end < start) {
-    requirementFailed("end:" + std::to_string(end) + " must be greater than start:" +
+    throw vantle::base::requirementFailed("end:" + std::to_string(end) + " must be greater than start:" +
                       std::to_string(start) + " in tintraStr#overlay call");
   }
   if (start < 0) {
-    requirementFailed("start:" + std::to_string(start) + " must be greater than or equal to 0");
+    throw vantle::base::requirementFailed("start:" + std::to_string(start) + " must be greater than or equal to 0");
   }
   if (static_cast<std::size_t>(end) > colors.size()) {
-    requirementFailed("end:" + std::to_string(end) +
+    throw vantle::base::requirementFailed("end:" + std::to_string(end) +
                       " must be less than or equal to length:" + std::to_string(colors.size()));
   }
   for (int i = start; i < end; ++i) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/error_chain.h"
 
 namespace clivo {
 
@@ -21,16 +22,6 @@ const std::vector<StackFrame>& framesOf(const std::exception_ptr& e) {
   }
 }
 
-std::exception_ptr causeOf(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const vantle::base::Error& err) {
-    return err.cause();
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 std::string stackTraceText(std::exception_ptr error) {
@@ -39,7 +30,7 @@ std::string stackTraceText(std::exception_ptr error) {
   const std::vector<StackFrame>* enclosing = &framesOf(error);
   for (const StackFrame& f : *enclosing) out += "\tat " + f.toString() + "\n";
   // Cause chains are bounded so that a cycle cannot loop forever.
-  std::exception_ptr cause = causeOf(error);
+  std::exception_ptr cause = vantle::base::causeOf(error);
   for (int depth = 0; cause && depth < 1000; ++depth) {
     const std::vector<StackFrame>& frames = framesOf(cause);
     std::size_t common = 0;
@@ -47,13 +38,13 @@ std::string stackTraceText(std::exception_ptr error) {
            frames[frames.size() - 1 - common] == (*enclosing)[enclosing->size() - 1 - common]) {
       ++common;
     }
-    out += "Caused by: " + vantle::base::errorText(cause) + "\n";
+    out += vantle::base::causedByText(cause) + "\n";
     for (std::size_t i = 0; i < frames.size() - common; ++i) {
       out += "\tat " + frames[i].toString() + "\n";
     }
     if (common > 0) out += "\t... " + std::to_string(common) + " more\n";
     enclosing = &frames;
-    cause = causeOf(cause);
+    cause = vantle::base::causeOf(cause);
   }
   return out;
 }

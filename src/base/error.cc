@@ -120,4 +120,12 @@ bool isFatal(std::exception_ptr e) noexcept {
   }
 }
 
+IllegalArgumentException requirementFailed(std::string_view message) {
+  return IllegalArgumentException("requirement failed: " + std::string(message));
+}
+
+IllegalArgumentException requirementFailed() {
+  return IllegalArgumentException("requirement failed");
+}
+
 }  // namespace vantle::base

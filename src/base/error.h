@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantle::base {
@@ -67,11 +68,11 @@ std::string errorText(std::exception_ptr e);
    public:                                                                               \
     explicit Kind(std::optional<std::string> message = std::nullopt,                     \
                   std::exception_ptr cause = nullptr)                                    \
-        : Base(name, std::move(message), cause) {}                                       \
+        : Base(name, std::move(message), std::move(cause)) {}                            \
                                                                                          \
    protected:                                                                            \
     Kind(std::string typeName, std::optional<std::string> message, std::exception_ptr c) \
-        : Base(std::move(typeName), std::move(message), c) {}                            \
+        : Base(std::move(typeName), std::move(message), std::move(c)) {}                 \
   }
 
 /// The exception kind under the root, and the run-time exception kind under it.
@@ -79,11 +80,11 @@ class Exception : public Error {
  public:
   explicit Exception(std::optional<std::string> message = std::nullopt,
                      std::exception_ptr cause = nullptr)
-      : Error("java.lang.Exception", std::move(message), cause) {}
+      : Error("java.lang.Exception", std::move(message), std::move(cause)) {}
 
  protected:
   Exception(std::string typeName, std::optional<std::string> message, std::exception_ptr c)
-      : Error(std::move(typeName), std::move(message), c) {}
+      : Error(std::move(typeName), std::move(message), std::move(c)) {}
 };
 
 VANTLE_ERROR_KIND(RuntimeException, Exception, "java.lang.RuntimeException");
@@ -113,6 +114,12 @@ VANTLE_ERROR_KIND(MatchError, RuntimeException, "vantle.base.MatchError");
 /// ("an implementation is missing").
 VANTLE_ERROR_KIND(AssertionError, Error, "java.lang.AssertionError");
 VANTLE_ERROR_KIND(NotImplementedError, Error, "vantle.base.NotImplementedError");
+
+/// The failure of a precondition: `IllegalArgumentException` with the message
+/// "requirement failed: " and `message`, or "requirement failed" alone.
+/// Throw what it returns: `throw requirementFailed("...")`.
+IllegalArgumentException requirementFailed(std::string_view message);
+IllegalArgumentException requirementFailed();
 
 /// Input/output failures. File-system kinds carry the path they concern.
 VANTLE_ERROR_KIND(IOException, Exception, "java.io.IOException");

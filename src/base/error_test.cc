@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error_chain.h"
+
 #include <cerrno>
 #include <new>
 
@@ -13,6 +15,24 @@ TEST(Error, TextFormIsTypeNameAndMessage) {
   EXPECT_EQ(IllegalStateException().toString(), "java.lang.IllegalStateException");
   EXPECT_STREQ(NumberFormatException("x").what(), "java.lang.NumberFormatException: x");
   EXPECT_EQ(errorText(std::make_exception_ptr(std::runtime_error("plain"))), "plain");
+}
+
+TEST(Error, RequirementFailuresAndCauseChains) {
+  EXPECT_EQ(requirementFailed("x is not y").toString(),
+            "java.lang.IllegalArgumentException: requirement failed: x is not y");
+  EXPECT_EQ(requirementFailed().toString(),
+            "java.lang.IllegalArgumentException: requirement failed");
+
+  const IOException inner("inner", std::make_exception_ptr(std::runtime_error("root")));
+  const RuntimeException outer("outer", std::make_exception_ptr(inner));
+  EXPECT_EQ(errorChainText(outer),
+            "java.lang.RuntimeException: outer\n"
+            "Caused by: java.io.IOException: inner\n"
+            "Caused by: root\n");
+  EXPECT_EQ(errorChainText(std::make_exception_ptr(outer)), errorChainText(outer));
+  EXPECT_EQ(errorChainText(std::exception_ptr()), "null\n");
+  EXPECT_EQ(errorChainText(IllegalStateException()), "java.lang.IllegalStateException\n");
+  EXPECT_EQ(causeOf(std::make_exception_ptr(std::runtime_error("plain"))), nullptr);
 }
 
 TEST(Error, KindsAreCaughtByTheirBases) {

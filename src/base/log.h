@@ -11,8 +11,9 @@ namespace vantle::base {
 /// Receives one log line, without its newline.
 using LogSink = std::function<void(std::string_view line)>;
 
-/// A sink that writes each line and a newline to standard error in one
-/// write; a failed write is dropped (there is nowhere left to report it).
+/// A sink that writes each line, encoded for output (`toOutputUtf8`: a lone
+/// surrogate as "?"), and a newline to standard error in one write; a failed
+/// write is dropped (there is nowhere left to report it).
 LogSink standardErrorSink();
 
 }  // namespace vantle::base

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/text.h"
 
 namespace vantle::base {
 
 LogSink standardErrorSink() {
   return [](std::string_view line) {
-    std::string text(line);
+    std::string text = toOutputUtf8(line);
     text += '\n';
     const char* p = text.data();
     std::size_t left = text.size();

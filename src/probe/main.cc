@@ -1,9 +1,15 @@
-#include <unistd.h>
+// vantle-probe's entry point: the table of groups, standard output and input,
+// and the one place where failures become exit codes.
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "base/error.h"
+#include "base/error_chain.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "fsproc/buffered_output.h"
+#include "fsproc/fd.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -48,21 +54,55 @@ int usage() {
   return 2;
 }
 
+strevo::BufferedOutputStream& buffered() {
+  static strevo::FdOutputStream fd{fylo::Fd::borrow(1)};
+  static strevo::BufferedOutputStream stream(fd, 1 << 16);
+  return stream;
+}
+
+// Runs one group: its result, 2 for a usage error, 1 for any other failure
+// (printed on standard output).
+int runGroup(const Group& g, const Args& args) {
+  try {
+    return g.run(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "vantle-probe %s: %s\n", g.name, e.message.c_str());
+    return 2;
+  } catch (const std::exception& e) {
+    line(base::errorText(e));
+    return 1;
+  }
+}
+
 }  // namespace
 
-void out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+strevo::OutputStream& stdoutStream() { return buffered(); }
+
+void out(std::string_view text) {
+  if (base::hasLoneSurrogate(text)) {
+    buffered().write(base::toOutputUtf8(text));
+  } else {
+    buffered().write(text);
+  }
+}
 
 void line(std::string_view text) {
   out(text);
   out("\n");
 }
 
+void outBytes(std::string_view bytes) { buffered().write(bytes); }
+
 std::string readStdin() {
   std::string data;
   char buf[65536];
-  ssize_t n;
-  while ((n = ::read(0, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+  while (const std::size_t n = fylo::readSome(0, buf, sizeof buf)) data.append(buf, n);
   return data;
+}
+
+int printFailure(const std::exception& e) {
+  out(base::errorChainText(e));
+  return 1;
 }
 
 int main(int argc, char** argv) {
@@ -72,12 +112,12 @@ int main(int argc, char** argv) {
   for (const Group& g : kGroups) {
     if (group != g.name) continue;
     try {
-      return g.run(args);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "vantle-probe %s: %s\n", g.name, e.message.c_str());
-      return 2;
+      const int code = runGroup(g, args);
+      buffered().flush();
+      return code;
     } catch (const std::exception& e) {
-      line(base::errorText(e));
+      // Standard output cannot be written: say so where it can be seen.
+      base::standardErrorSink()("vantle-probe: " + base::errorText(e));
       return 1;
     }
   }

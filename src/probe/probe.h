@@ -1,13 +1,17 @@
 // vantle-probe: a small command-line driver over the libraries, used by the
 // end-to-end tests and for checking behaviour from outside. Each group of
-// subcommands lives in one file per layer; each prints its result on
-// standard output and returns 0, or throws, and main prints the error's text
-// form on standard output and exits 1.
+// subcommands lives in a file of its own (probe_GROUP.cc); each prints its
+// result on standard output and returns 0, or throws, and main prints the
+// error's text form on standard output and exits 1. Output that cannot be
+// written and input that cannot be read are errors too (exit code 1).
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fsproc/stream.h"
 
 namespace vantle::probe {
 
@@ -18,14 +22,24 @@ struct UsageError {
   std::string message;
 };
 
-/// Writes text to standard output, as is.
+/// Writes text to standard output, encoded for output (each lone surrogate
+/// as "?"). Output is buffered and flushed when the probe ends; a write
+/// failure throws `IOException`.
 void out(std::string_view text);
 /// Writes text and a line feed to standard output.
 void line(std::string_view text);
-/// All of standard input's bytes.
+/// Writes bytes to standard output as they are (a child's output).
+void outBytes(std::string_view bytes);
+/// Standard output as a byte stream, behind the same buffer as `out`; what
+/// is written to it must be encoded already.
+strevo::OutputStream& stdoutStream();
+/// All of standard input's bytes; a read failure throws `IOException`.
 std::string readStdin();
+/// Prints the error and each of its causes ("Caused by: ..."), one per line;
+/// returns 1, the exit code.
+int printFailure(const std::exception& e);
 
-// The groups, one per layer. Each gets the words after its group name.
+// The groups. Each gets the words after its group name.
 int runText(const Args& args);
 int runTyped(const Args& args);
 int runJson(const Args& args);

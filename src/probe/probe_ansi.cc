@@ -7,7 +7,6 @@
 
 #include "ansi/category.h"
 #include "ansi/str.h"
-#include "base/text.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {
@@ -37,7 +36,7 @@ std::string stateNames(std::int64_t state) {
 int runAnsi(const Args& args) {
   if (args.size() == 2 && args[0] == "parse") {
     const tintra::Str s = tintra::Str::apply(args[1], tintra::ErrorMode::Sanitize);
-    line(base::toOutputUtf8(s.getChars()));
+    line(s.getChars());
     const std::vector<std::int64_t> states = s.getColors();
     for (std::size_t i = 0; i < states.size(); ++i) {
       line(std::to_string(i) + " " + std::to_string(states[i]) + stateNames(states[i]));
@@ -45,7 +44,7 @@ int runAnsi(const Args& args) {
     return 0;
   }
   if (args.size() == 2 && args[0] == "render") {
-    line(base::toOutputUtf8(tintra::Str::implicitApply(args[1]).render()));
+    line(tintra::Str::implicitApply(args[1]).render());
     return 0;
   }
   throw UsageError{"expected: parse TEXT | render TEXT"};

@@ -63,10 +63,12 @@ int render(const Args& args) {
   const std::string text = base::decodeUtf8Lossy(readStdin());
   const quarjson::Value value =
       quarjson::StringParser::parse(text, quarjson::Value::builder()).take<quarjson::Value>();
-  quarjson::StringRenderer renderer(indent, escapeUnicode);
+  // Rendered into standard output as it goes: an indented text may be far
+  // larger than its input.
+  quarjson::TextStreamRenderer renderer(stdoutStream(), indent, escapeUnicode);
   quarlo::core::BufferedValue::maybeSortKeysTransform(quarjson::ValueTransformer::instance(), value,
                                                       sortKeys, renderer);
-  line(base::toOutputUtf8(renderer.text()));
+  out("\n");
   return 0;
 }
 

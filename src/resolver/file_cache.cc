@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "resolver/cache_paths.h"
 #include "resolver/local_files.h"
+#include "resolver/proxy_setup.h"
 
 namespace vantle::resolver {
 
@@ -81,6 +82,7 @@ CacheOptions CacheOptions::fromEnvironment() {
     if (auto ms = parseDuration(*ttl)) o.ttlMillis = *ms;
   }
   o.ci = base::envVar("CI").has_value();
+  o.proxy = proxySettingsFromProperties();
   return o;
 }
 
@@ -156,7 +158,9 @@ std::optional<ArtifactError> FileCache::verify(const Artifact& a, const std::str
     }
     if (!expected) {
       Artifact sum{a.url + ".sha1", a.changing, false, a.authentication};
-      auto r = file(sum);
+      // A file found in the cache is checked against what the cache holds:
+      // a checksum that was never published is not asked for on every run.
+      auto r = pass == CachePass::Local ? file(sum, CachePass::Local) : file(sum);
       if (!r.ok()) {
         if (r.error->notFound()) return std::nullopt;  // no checksum published: accepted
         return r.error;
@@ -187,7 +191,6 @@ std::optional<ArtifactError> FileCache::verify(const Artifact& a, const std::str
     if (attempt >= options_.retries) return error(ArtifactError::Kind::WrongChecksum, message);
     if (auto err = download(a, path)) return err;
   }
-  (void)pass;
 }
 
 std::optional<ArtifactError> FileCache::download(const Artifact& a, const std::string& path) const {

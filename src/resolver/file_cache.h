@@ -76,7 +76,8 @@ struct CacheOptions {
   ProxySettings proxy;
   /// Set when the CI variable is: a Retry-After may then wait a minute.
   bool ci = false;
-  /// From the environment (COURSIER_CACHE, COURSIER_TTL, CI) and the machine.
+  /// From the environment (COURSIER_CACHE, COURSIER_TTL, CI), the machine and
+  /// the proxy properties (proxy_setup.h).
   static CacheOptions fromEnvironment();
 };
 

@@ -1,6 +1,5 @@
 # vantle-probe ansi: parsing styled text into characters and states, and
 # rendering it back, from outside.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 E=$'\e'
@@ -10,5 +9,5 @@ expect $'x\n0 8989753634455552 Back.True(255,128,0)\n' 0 "$PROBE" ansi parse "${
 expect "${E}[31mab${E}[39m"$'\n' 0 "$PROBE" ansi render "${E}[31mab"
 expect "${E}[31m${E}[1ma${E}[0m${E}[31mb${E}[39m"$'\n' 0 "$PROBE" ansi render "${E}[1m${E}[31ma${E}[0m${E}[31mb"
 expect "[01;34mdir"$'\n' 0 "$PROBE" ansi render "${E}[01;34mdir${E}[0m"
-expect "" 2 "$PROBE" ansi parse
+expect_err "" $'vantle-probe ansi: expected: parse TEXT | render TEXT\n' 2 "$PROBE" ansi parse
 finish

@@ -1,10 +1,7 @@
 # vantle-probe header, interpolate, layout: the configuration layer from outside.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
-ws="$(mktemp -d)"
-trap 'rm -rf "$ws"' EXIT
-cd "$ws" || exit 1
+ws="$WORK"
 
 printf '#!/usr/bin/env vantle\n//| vantle-jvm-opts: [-Xmx1g, "-Dh=$HOME"]\n//| vantle-opts: -k\n//| empty:\n' >build.vantle
 expect $'-Xmx1g\n-Dh=$HOME\n' 0 "$PROBE" header . vantle-jvm-opts
@@ -46,7 +43,7 @@ expect $'outDir=.bsp/out\nregularOutDir=o2\nVANTLE_BSP_OUTPUT_DIR=.bsp/out\n' 0 
   env -u VANTLE_BSP_OUTPUT_DIR -u VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR VANTLE_OUTPUT_DIR=o2 "$PROBE" layout bsp
 expect $'outDir=out\nregularOutDir=out\n' 0 \
   env -u VANTLE_OUTPUT_DIR -u VANTLE_BSP_OUTPUT_DIR VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR=1 "$PROBE" layout bsp
-expect "" 2 "$PROBE" layout sideways
+expect_err "" $'vantle-probe layout: expected: regular | bsp\n' 2 "$PROBE" layout sideways
 
 expect $'-Dx=a b\n-Xmx1g\n\n' 0 "$PROBE" shell-split " -Dx='a b' -Xmx1g \"\" "
 expect "" 0 "$PROBE" shell-split ""

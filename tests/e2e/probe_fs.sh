@@ -1,9 +1,7 @@
 # vantle-probe fs: reading files as text and as lines from outside.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+dir="$WORK"
 printf 'a\r\nb\rc\n' >"$dir/mixed"
 printf 'ok\n\xff\n' >"$dir/bad"
 : >"$dir/empty"

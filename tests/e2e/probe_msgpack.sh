@@ -1,5 +1,4 @@
 # vantle-probe msgpack: JSON from standard input encoded as MessagePack.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 expect_stdin '[null, true]' $'92 c0 c3\n' 0 "$PROBE" msgpack
@@ -12,5 +11,5 @@ expect_stdin '[1' $'quarjson.IncompleteParseException: exhausted input\n' 1 "$PR
 deep_in="$(printf '[%.0s' $(seq 100000))$(printf ']%.0s' $(seq 100000))"
 deep_out="$(printf '91 %.0s' $(seq 99999))90"
 expect_stdin "$deep_in" "$deep_out"$'\n' 0 "$PROBE" msgpack
-expect "" 2 "$PROBE" msgpack extra
+expect_err "" $'vantle-probe msgpack: expected no arguments (JSON on standard input)\n' 2 "$PROBE" msgpack extra
 finish

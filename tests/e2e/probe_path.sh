@@ -1,5 +1,4 @@
 # vantle-probe path and fs walk: path values and directory walks from outside.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 iae=java.lang.IllegalArgumentException
@@ -18,8 +17,8 @@ expect "$iae: fylo.Path can only be created from a \"file\" URI scheme, but foun
   1 "$PROBE" path uri "FILE:///tmp"
 expect "$iae: Malformed escape pair at index 8: file:///%zz"$'\n' 1 "$PROBE" path uri "file:///%zz"
 
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+begin_case walk
+dir="$WORK"
 mkdir "$dir/d"
 : >"$dir/d/f"
 ln -s "$dir" "$dir/d/loop"

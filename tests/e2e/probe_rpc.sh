@@ -1,9 +1,7 @@
 # vantle-probe rpc: the launcher's client against scripted daemon lines.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+dir="$WORK"
 # script LINE...: writes the lines to a new script file and prints its path.
 script() {
   local f
@@ -120,5 +118,5 @@ got="$(rpc "$s" | grep -c '^stdout: Print "x"$')"
 
 # Usage.
 "$PROBE" rpc --help | grep -q '^  send LINE' || { echo "FAIL: rpc --help"; failures=$((failures + 1)); }
-expect '' 2 rpc "$(script 'jump')"
+expect_err '' $'vantle-probe rpc: line 1: unknown step: jump\n' 2 rpc "$(script 'jump')"
 finish

@@ -1,16 +1,15 @@
 # vantle-probe rpc in a real terminal: the daemon's GetTerminalDims is answered
 # with the size of a tmux pane. Each run has a tmux server of its own (socket
 # in this script's temporary directory) that the trap ends.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed (scripts/setup test installs it)"
   exit 1
 fi
-dir="$(mktemp -d)"
+dir="$WORK"
 sock="$dir/socket"
-trap 'tmux -S "$sock" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
+on_exit 'tmux -S "$sock" kill-server 2>/dev/null'
 printf 'set-option -g status off\nset-option -g remain-on-exit on\n' >"$dir/tmux.conf"
 printf '%s\n' 'send {"$type":"Ask","data":{"$type":"GetTerminalDims"}}' read \
   'send {"$type":"Response","data":[1,{"exitCode":0}]}' >"$dir/script"

@@ -1,5 +1,4 @@
 # vantle-probe typed: typed reads with JSON paths, and writes back.
-PROBE="$1"
 . "$(dirname "$0")/lib.sh"
 
 expect_stdin '{"label":"c","radius":3,"$type":"probe.Shape.Circle"}' \
@@ -27,4 +26,6 @@ expect_stdin '[1]' \
   1 "$PROBE" typed either-int32-string
 expect_stdin '["k",7]' $'["k",7]\n' 0 "$PROBE" typed pair-string-int32 --write
 expect_stdin '1e400' $'"Infinity"\n' 0 "$PROBE" typed double --write
+# A lone surrogate leaves the process as "?".
+expect_stdin '"a\ud83db"' $'"a?b"\n' 0 "$PROBE" typed string --write
 finish

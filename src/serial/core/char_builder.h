@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "fsproc/stream.h"
 
 namespace quarlo::core {
@@ -134,6 +135,24 @@ class CharBuilder : public OutputBuffer<char> {
   }
   /// A new text holding the pending contents.
   std::string makeString() const { return std::string(arr_, static_cast<std::size_t>(length_)); }
+  /// The same for a byte stream: the pending text is encoded for output
+  /// (`vantle::base::toOutputUtf8`, a lone surrogate as "?") and written in
+  /// one write call. The callers drain between values, so no character is
+  /// ever split between two drains.
+  void writeOutToIfLongerThan(strevo::OutputStream& out, std::int32_t threshold) {
+    if (length_ > threshold) writeOutTo(out);
+  }
+  /// Writes the pending text, encoded for output, and empties the buffer; a
+  /// write error passes unchanged and leaves the text pending.
+  [[gnu::noinline]] void writeOutTo(strevo::OutputStream& out) {
+    const std::string_view pending(arr_, static_cast<std::size_t>(length_));
+    if (vantle::base::hasLoneSurrogate(pending)) {
+      out.write(vantle::base::toOutputUtf8(pending));
+    } else {
+      out.write(pending);
+    }
+    length_ = 0;
+  }
 };
 
 /// A byte buffer drained into a byte stream.

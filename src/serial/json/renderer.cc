@@ -227,6 +227,7 @@ void Renderer<Buffer, Out>::writeAscii(std::string_view text) {
 }
 
 template class Renderer<quarlo::core::CharBuilder, std::string>;
+template class Renderer<quarlo::core::CharBuilder, strevo::OutputStream>;
 template class Renderer<quarlo::core::ByteBuilder, strevo::OutputStream>;
 
 std::string StringRenderer::toString() const {

@@ -157,6 +157,9 @@ class Renderer : public JsVisitor {
     ++depth_;
     drainAbove_ = 1000;
     pending_ = indentBit_;
+    // Containers opened one inside the other write their indentation before
+    // any value ends: drained here too, the text pending stays within a line.
+    flushCharBuilder();
   }
   /// An array element was written.
   void arrayValueDone() {
@@ -288,7 +291,13 @@ using BaseCharRenderer = Renderer<quarlo::core::CharBuilder, std::string>;
 /// fails with "malformed" unless escapeUnicode is set.
 using BaseByteRenderer = Renderer<quarlo::core::ByteBuilder, strevo::OutputStream>;
 
+/// Writes JSON text into a byte stream as it goes, each lone surrogate as "?"
+/// (the text encoded for output): memory stays bounded by the nesting depth,
+/// whatever the size of the text.
+using TextStreamRenderer = Renderer<quarlo::core::CharBuilder, strevo::OutputStream>;
+
 extern template class Renderer<quarlo::core::CharBuilder, std::string>;
+extern template class Renderer<quarlo::core::CharBuilder, strevo::OutputStream>;
 extern template class Renderer<quarlo::core::ByteBuilder, strevo::OutputStream>;
 
 /// A text renderer over its own string: deliver one value, then read `text`.

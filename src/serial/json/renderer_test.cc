@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "base/text.h"
 
 namespace quarjson {
 namespace {
@@ -145,6 +148,50 @@ TEST(Renderer, DrainsInPiecesAndCompletelyAtTheEnd) {
   a->visitEnd(-1);
   ASSERT_EQ(out.sizes.size(), 4u);
   EXPECT_EQ(out.sizes[1] + out.sizes[2] + out.sizes[3], 1 + 200 * 10 + 199 + 1u);
+}
+
+// `depth` arrays, one inside the other, around the string `leaf`.
+void nested(AnyVisitor& v, int depth, const std::string& leaf) {
+  std::vector<ArrPtr> open;
+  open.push_back(v.visitArray(-1, -1));
+  for (int i = 1; i < depth; ++i) open.push_back(open.back()->subVisitor().visitArray(-1, -1));
+  open.back()->visitValue(open.back()->subVisitor().visitString(leaf, -1), -1);
+  while (open.size() > 1) {
+    Any done = open.back()->visitEnd(-1);
+    open.pop_back();
+    open.back()->visitValue(std::move(done), -1);
+  }
+  open.back()->visitEnd(-1);
+}
+
+// Collects the text written and the size of the largest write.
+class Collect final : public strevo::OutputStream {
+ public:
+  std::string text;
+  std::size_t largest = 0;
+  using OutputStream::write;
+  void write(const std::uint8_t* data, std::size_t size) override {
+    text.append(reinterpret_cast<const char*>(data), size);
+    largest = std::max(largest, size);
+  }
+  void flush() override {}
+  void close() override {}
+};
+
+TEST(Renderer, TextStreamWritesAsItGoesWithLoneSurrogatesAsQuestionMarks) {
+  // Indented, the text grows with the square of the depth; what is pending
+  // at any time stays within about one line and one drain.
+  const int depth = 2000;
+  const std::string lone = "a\xed\xa0\xbd";
+  Collect out;
+  TextStreamRenderer streamed(out, 2, false);
+  nested(streamed, depth, lone);
+  StringRenderer whole(2, false);
+  nested(whole, depth, lone);
+  EXPECT_EQ(out.text, vantle::base::toOutputUtf8(whole.text()));
+  EXPECT_NE(out.text.find("\"a?\""), std::string::npos);
+  EXPECT_GT(out.text.size(), std::size_t{depth} * depth);
+  EXPECT_LT(out.largest, std::size_t{2} * 2 * depth + 2048);
 }
 
 TEST(Renderer, BytePathRefusesLoneSurrogates) {

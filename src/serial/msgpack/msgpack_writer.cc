@@ -84,8 +84,8 @@ Any MsgPackWriter::endContainer() {
 
 ArrVisitorPtr<Any, Any> MsgPackWriter::visitArray(std::int32_t length, std::int32_t) {
   if (length < 0) {
-    throw vantle::base::IllegalArgumentException(
-        "requirement failed: Length of quarmsg array must be known up front");
+    throw vantle::base::requirementFailed(
+        "Length of quarmsg array must be known up front");
   }
   auto context = std::make_unique<ArrContext>(*this);
   ++depth_;
@@ -101,8 +101,8 @@ ArrVisitorPtr<Any, Any> MsgPackWriter::visitArray(std::int32_t length, std::int3
 
 ObjVisitorPtr<Any, Any> MsgPackWriter::visitObject(std::int32_t length, bool, std::int32_t) {
   if (length < 0) {
-    throw vantle::base::IllegalArgumentException(
-        "requirement failed: Length of quarmsg object must be known up front");
+    throw vantle::base::requirementFailed(
+        "Length of quarmsg object must be known up front");
   }
   auto context = std::make_unique<ObjContext>(*this);
   ++depth_;

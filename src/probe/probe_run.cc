@@ -29,7 +29,7 @@ std::int64_t number(const std::string& text) {
 
 void block(const char* label, const std::string& bytes) {
   line(label);
-  out(bytes);
+  outBytes(bytes);
   if (!bytes.empty() && bytes.back() != '\n') out("\n");
 }
 
