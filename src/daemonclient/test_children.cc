@@ -136,6 +136,19 @@ Child::Child(const std::string& role, const std::vector<std::string>& args)
   (void)kRegistered;
 }
 
+Child::Child(const std::vector<std::string>& command)
+    : process_([&] {
+        fylo::SpawnOptions options;
+        options.stdin = fylo::Pipe{};
+        options.stdout = fylo::Pipe{};
+        return fylo::proc(command).spawn(options);
+      }()) {}
+
+std::string testDaemonJar() {
+  const std::string jar = VANTLE_TEST_DAEMON_JAR;
+  return ::access(jar.c_str(), R_OK) == 0 ? jar : std::string();
+}
+
 Child::~Child() {
   if (!finished_) finish();
 }

@@ -16,6 +16,8 @@ namespace vantle::client::testing {
 class Child {
  public:
   Child(const std::string& role, const std::vector<std::string>& args);
+  /// Any command, with the same pipes.
+  explicit Child(const std::vector<std::string>& command);
   ~Child();
   Child(Child&& other) noexcept : process_(std::move(other.process_)), finished_(other.finished_) {
     other.finished_ = true;
@@ -37,6 +39,9 @@ class Child {
 /// It exits when `dir`/processId is deleted; `extra` ("die") picks a fault.
 fylo::SubProcess startDaemon(const std::string& kind, const std::string& dir,
                              const std::vector<std::string>& extra = {});
+
+/// The test daemon's jar, or "" when this build has none.
+std::string testDaemonJar();
 
 /// A child of the test binary that holds the lock of kind "file" or "pid" on
 /// `path` once it has reported "locked".

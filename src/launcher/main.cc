@@ -1,7 +1,10 @@
-// The launcher's entry point.
-#include <cstdio>
+// The `vantle` executable: the launcher's entry point.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("vantle: this build has no launcher entry point\n", stderr);
-  return 1;
+#include "launcher/vantle_launcher_main.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return vantle::launcher::VantleLauncherMain::main(args);
 }

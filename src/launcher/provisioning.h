@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "daemonapi/result.h"
 #include "fsproc/path.h"
+#include "resolver/repository.h"
 
 namespace vantle::launcher {
 
@@ -34,6 +36,11 @@ struct CoursierClient {
                                     const std::optional<std::string>& indexVersion,
                                     const std::string& outputDir,
                                     const std::vector<std::string>& repositories);
+  /// The repositories of the user's repository texts, in order, or a failure
+  /// whose error is "Invalid repository string:", a line feed, then each
+  /// parse error after two blanks and before a line feed.
+  static api::daemon::Result<std::vector<resolver::Repository>> reposFromStrings(
+      const std::vector<std::string>& texts);
 };
 
 /// Resolves the daemon module with its dependencies against

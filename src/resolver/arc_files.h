@@ -35,18 +35,21 @@ void removeTree(const std::string& path);
 /// An exclusive lock on a lock file, as an open-file-description fcntl lock
 /// over the whole file: it excludes other processes (JVM tools take POSIX
 /// fcntl locks on the same files, which conflict with these) and other
-/// threads alike. The lock file is created and, on release, removed while
-/// still locked.
+/// threads alike. The lock file is created as needed; a holder that finds
+/// the file it locked removed (by the holder before it) locks the new one.
 class PathLock {
  public:
-  /// Waits until the lock is free.
-  explicit PathLock(std::string path);
+  /// Waits until the lock is free. With `removeOnRelease` the lock file is
+  /// removed, while still locked, on release; a lock file that other tools
+  /// keep (the cache's `.structure.lock`) must stay.
+  PathLock(std::string path, bool removeOnRelease);
   ~PathLock();
   PathLock(const PathLock&) = delete;
   PathLock& operator=(const PathLock&) = delete;
 
  private:
   std::string path_;
+  bool removeOnRelease_;
   fylo::Fd fd_;
 };
 

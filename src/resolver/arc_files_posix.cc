@@ -105,7 +105,8 @@ void removeTree(const std::string& path) {
   }
 }
 
-PathLock::PathLock(std::string path) : path_(std::move(path)) {
+PathLock::PathLock(std::string path, bool removeOnRelease)
+    : path_(std::move(path)), removeOnRelease_(removeOnRelease) {
   while (true) {
     fd_ = fylo::Fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd_.valid()) base::throwFileError(errno, path_);
@@ -127,6 +128,8 @@ PathLock::PathLock(std::string path) : path_(std::move(path)) {
   }
 }
 
-PathLock::~PathLock() { ::unlink(path_.c_str()); }
+PathLock::~PathLock() {
+  if (removeOnRelease_) ::unlink(path_.c_str());
+}
 
 }  // namespace vantle::resolver

@@ -51,13 +51,14 @@ std::string ArchiveCache::get(const std::string& dir, const ArchiveSource& sourc
 
 std::string ArchiveCache::extract(const std::string& dir, const ArchiveSource& source,
                                   const PlanCheck& planCheck) const {
-  std::optional<PathLock> lock;
   {
+    // Only the making of directories is serialised over the whole cache;
+    // the wait for this archive's lock is not.
     makeDirectories(root_);
-    PathLock structure(root_ + "/.structure.lock");
+    PathLock structure(root_ + "/.structure.lock", /*removeOnRelease=*/false);
     makeDirectories(parentOf(dir));
-    lock.emplace(dir + ".lock");
   }
+  PathLock lock(dir + ".lock", /*removeOnRelease=*/true);
   std::string archive = source.fetch();
   if (upToDate(dir, archive)) return dir;  // another process just did it
 
@@ -72,7 +73,9 @@ std::string ArchiveCache::extract(const std::string& dir, const ArchiveSource& s
     archive = source.fetch();
     plan = checkArchive(archive);
   }
-  if (!markerValid(archive)) touchFile(integrityMarkerOf(archive));
+  // Only a downloaded archive gets the marker: a local one is never fetched
+  // again, and its directory may not be ours to write.
+  if (source.discard && !markerValid(archive)) touchFile(integrityMarkerOf(archive));
   if (planCheck) planCheck(plan, dir);
 
   const std::string tmp = parentOf(dir) + "/." + nameOf(dir) + ".part";

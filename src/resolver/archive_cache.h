@@ -3,11 +3,11 @@
 // (`<arc>/https/host/path/jdk.tar.gz/`).
 //
 // An extraction runs under the lock `<dir>.lock` (the root's
-// `.structure.lock` is held while parents and the lock file are made). The
+// `.structure.lock` is held while the parent directories are made). The
 // archive is checked first (integrity, and that no entry leaves the
 // directory); an archive that fails its integrity check is fetched once more
-// before giving up, and one that passes gets the marker `.F__integrity`
-// beside it (valid while newer than the archive). The entries go into
+// before giving up, and a downloaded one that passes gets the marker
+// `.F__integrity` beside it (valid while newer than the archive). The entries go into
 // `<parent>/.<name>.part/`, whose time is then set to the archive's and
 // which is renamed to `<dir>` in one step. So a directory either is complete
 // or is not there, and a failure leaves neither the temporary directory nor

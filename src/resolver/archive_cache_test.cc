@@ -58,7 +58,7 @@ class ArchiveCacheTest : public ::testing::Test {
   vantle::testing::ScopedTempDir tmp_;
   ArchiveCache cache_{tmp_.file("arc")};
   std::string good_, dir_;
-  int fetches_ = 0, discards_ = 0;
+  std::atomic<int> fetches_{0}, discards_{0};  // sources run on several threads
 };
 
 TEST_F(ArchiveCacheTest, ExtractsOnceThenUsesTheDirectory) {
@@ -144,6 +144,25 @@ TEST_F(ArchiveCacheTest, LocalArchivesAreNeverDiscarded) {
   EXPECT_NE(vantle::testing::errorOf([&] { cache_.get(dir_, local); }).find("Corrupt archive"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(truncated));
+  // A good local archive is unpacked without a marker beside it.
+  ArchiveSource good{[&] { return good_; }, {}, "file:///jdk.tgz"};
+  EXPECT_EQ(cache_.get(dir_, good), dir_);
+  EXPECT_FALSE(fs::exists(integrityMarkerOf(good_)));
+}
+
+TEST_F(ArchiveCacheTest, ConcurrentCallersExtractOnce) {
+  std::atomic<int> extractions{0};
+  auto count = [&](const ArchivePlan&, const std::string&) { ++extractions; };
+  std::vector<std::thread> callers;
+  std::vector<std::string> results(4);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    callers.emplace_back([&, i] { results[i] = cache_.get(dir_, source({good_}), count); });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(extractions, 1);
+  for (const auto& r : results) EXPECT_EQ(r, dir_);
+  EXPECT_TRUE(fs::exists(dir_ + "/jdk-25/bin/java"));
+  EXPECT_TRUE(fs::exists(tmp_.file("arc/.structure.lock")));
 }
 
 TEST(PathLock, ExcludesOtherHolders) {
@@ -152,9 +171,9 @@ TEST(PathLock, ExcludesOtherHolders) {
   std::atomic<bool> taken{false};
   std::thread other;
   {
-    PathLock held(path);
+    PathLock held(path, true);
     other = std::thread([&] {
-      PathLock second(path);
+      PathLock second(path, true);
       taken = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

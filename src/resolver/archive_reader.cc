@@ -10,39 +10,36 @@
 
 namespace vantle::resolver {
 
+void ArchiveReader::Free::operator()(archive* a) const noexcept { archive_read_free(a); }
+
 ArchiveReader::ArchiveReader(std::string file) : file_(std::move(file)), a_(archive_read_new()) {
   if (a_ == nullptr) throw std::bad_alloc();
-  archive_read_support_format_tar(a_);
-  archive_read_support_format_zip(a_);
-  archive_read_support_filter_gzip(a_);
-  archive_read_support_filter_bzip2(a_);
-  archive_read_support_filter_xz(a_);
-  archive_read_support_filter_zstd(a_);
-  if (archive_read_open_filename(a_, file_.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    int err = archive_errno(a_);
+  archive* a = a_.get();
+  archive_read_support_format_tar(a);
+  archive_read_support_format_zip(a);
+  archive_read_support_filter_gzip(a);
+  archive_read_support_filter_bzip2(a);
+  archive_read_support_filter_xz(a);
+  archive_read_support_filter_zstd(a);
+  if (archive_read_open_filename(a, file_.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    int err = archive_errno(a);
     // Failures to open the file itself carry its errno; others are the content's.
     if (err == ENOENT || err == EACCES || err == EPERM || err == EISDIR || err == ENOTDIR ||
         err == ELOOP) {
-      archive_read_free(a_);
       base::throwFileError(err, file_);
     }
     fail();
   }
 }
 
-ArchiveReader::~ArchiveReader() { archive_read_free(a_); }
-
 void ArchiveReader::fail() {
-  const char* msg = archive_error_string(a_);
-  std::string reason = msg != nullptr ? msg : "unreadable archive";
-  archive_read_free(a_);
-  a_ = archive_read_new();  // keeps the destructor's free valid
-  throw CorruptArchive(file_, reason);
+  const char* msg = archive_error_string(a_.get());
+  throw CorruptArchive(file_, msg != nullptr ? msg : "unreadable archive");
 }
 
 archive_entry* ArchiveReader::next() {
   archive_entry* entry = nullptr;
-  int r = archive_read_next_header(a_, &entry);
+  int r = archive_read_next_header(a_.get(), &entry);
   if (r == ARCHIVE_EOF) return nullptr;
   // A warning (a name that does not convert to the locale) still gives the entry.
   if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail();
@@ -55,7 +52,7 @@ void ArchiveReader::readData(
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    int r = archive_read_data_block(a_, &block, &size, &offset);
+    int r = archive_read_data_block(a_.get(), &block, &size, &offset);
     if (r == ARCHIVE_EOF) return;
     // A zip entry's checksum mismatch comes as a mere warning.
     if (r != ARCHIVE_OK) fail();

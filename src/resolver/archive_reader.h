@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct archive;
@@ -19,7 +20,6 @@ namespace vantle::resolver {
 class ArchiveReader {
  public:
   explicit ArchiveReader(std::string file);
-  ~ArchiveReader();
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
@@ -37,8 +37,11 @@ class ArchiveReader {
  private:
   [[noreturn]] void fail();
 
+  struct Free {
+    void operator()(archive* a) const noexcept;
+  };
   std::string file_;
-  archive* a_;
+  std::unique_ptr<archive, Free> a_;
 };
 
 /// The entry's path as stored in the archive (its raw bytes).

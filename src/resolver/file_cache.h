@@ -76,7 +76,8 @@ struct CacheOptions {
   ProxySettings proxy;
   /// Set when the CI variable is: a Retry-After may then wait a minute.
   bool ci = false;
-  /// From the environment (COURSIER_CACHE, COURSIER_TTL, CI) and the machine.
+  /// From the environment (COURSIER_CACHE, COURSIER_TTL, CI), the machine and
+  /// the proxy properties (proxy_setup.h).
   static CacheOptions fromEnvironment();
 };
 
@@ -109,8 +110,8 @@ class FileCache {
   std::optional<ArtifactError> download(const Artifact& a, const std::string& path) const;
   std::optional<ArtifactError> downloadOnce(const Artifact& a, const std::string& path,
                                             bool& retryable, std::int64_t& waitMillis) const;
-  std::optional<ArtifactError> verify(const Artifact& a, const std::string& path,
-                                      CachePass pass) const;
+  std::optional<ArtifactError> verify(const Artifact& a, const std::string& path, CachePass pass,
+                                      std::optional<std::int64_t> knownTime) const;
   bool fresh(const std::string& path) const;
 
   CacheOptions options_;

@@ -93,6 +93,9 @@ class FileCacheTest : public ::testing::Test {
     return tmp.file("cache") + "/http/127.0.0.1%3A" + std::to_string(server->port()) + path;
   }
 
+  // The loopback server is reached directly whatever proxy the machine sets.
+  vantle::testing::ScopedEnv noProxy{"no_proxy", "*"};
+  vantle::testing::ScopedEnv noProxyUpper{"NO_PROXY", "*"};
   vantle::testing::ScopedTempDir tmp;
   std::string repo, rules, log;
   std::unique_ptr<RepoServer> server;

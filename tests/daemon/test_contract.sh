@@ -82,7 +82,7 @@ for kind in false true; do
 
   case_run "$kind: error chain" "" \
 '{"$type":"Stdout","msg":{"$type":"Print","s":"before"}}
-{"$type":"Response","data":[0,{"exceptions":[{"clsName":"vantle.daemon.TestDaemonException","msg":"outer","stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level0","fileName":"Tasks.java","lineNumber":1}]},{"clsName":"vantle.daemon.TestDaemonException","msg":null,"stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level1","fileName":"Tasks.java","lineNumber":2}]}]}]}' \
+{"$type":"Response","data":[0,{"exceptions":[{"clsName":"vantle.daemon.TestDaemonException","msg":"outer","stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level0","fileName":["Tasks.java"],"lineNumber":1}]},{"clsName":"vantle.daemon.TestDaemonException","msg":null,"stack":[{"declaringClass":"vantle.daemon.Tasks","methodName":"level1","fileName":["Tasks.java"],"lineNumber":2}]}]}]}' \
     out=before 'error=outer|' out=after
   case_run "$kind: empty error chain" "" '{"$type":"Response","data":[0,{"exceptions":[]}]}' error-empty
   case_run "$kind: drop" "" $'{"$type":"Stdout","msg":{"$type":"Print","s":"x"}}\nEOF' out=x drop out=y
@@ -123,6 +123,27 @@ $'{"$type":"Stdout","msg":"Flush"}\n\nnot json\n{"$type":"Response","data":[1,{"
   check "$kind: concurrent first" "$(cat "$TMP/first")" \
 '{"$type":"Stdout","msg":{"$type":"Print","s":"first"}}
 {"$type":"Response","data":[1,{"exitCode":0}]}'
+
+  # Another user may run words, but none that reads a file or probes a path, and
+  # its handshake cannot choose where the daemon records.
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    echo secret >"$TMP/secret"
+    foreign() {
+      setpriv --reuid=65534 --regid=65534 --clear-groups bash -c '
+        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 9
+        printf "%s\n%s\n" "$2" "$3" >&3
+        while IFS= read -r -t 10 line <&3; do echo "$line"; done' \
+        _ "$port" "$(RECORD="$TMP/foreign-record" handshake "$@")" '{"$type":"Ask","data":{"$type":"RunCommand"}}'
+    }
+    for word in "raw=$TMP/secret" "sub=$TMP/sub.json" "wait-file=$TMP/secret"; do
+      check "$kind: foreign user, $word" "$(foreign out=a "$word" out=b)" \
+'{"$type":"Stdout","msg":{"$type":"Print","s":"a"}}
+{"$type":"Stderr","msg":{"$type":"Print","s":"test daemon: '"$word"' refused for a peer of another user\n"}}
+{"$type":"Response","data":[1,{"exitCode":2}]}'
+    done
+    check "$kind: foreign user, no record" "$(ls "$TMP/foreign-record" 2>&1)" \
+      "ls: cannot access '$TMP/foreign-record': No such file or directory"
+  fi
 
   # Many runs at once, each with its own output and exit code.
   many=()

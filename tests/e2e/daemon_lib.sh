@@ -10,6 +10,16 @@
 #   check NAME GOT WANT               compares two texts
 #   check_match NAME GOT PATTERN      matches a text against a shell pattern
 #   finish                            exits 1 when any check failed
+
+# Daemons outlive the probe that started them; this script adopts them
+# (a child subreaper), so that a killed daemon is reaped here and does not
+# linger as a zombie that a JVM would still count as a live lock holder
+# where the machine's init reaps nothing.
+if [ -z "${VANTLE_E2E_SUBREAPER:-}" ]; then
+  export VANTLE_E2E_SUBREAPER=1
+  exec perl -e 'syscall(157, 36, 1, 0, 0, 0) == 0 or die "prctl: $!"; exec @ARGV or die' \
+    bash "$0" "$@"
+fi
 . "$ENV_FILE"
 JAR="$VANTLE_TEST_DAEMON_JAR"
 failures=0

@@ -42,7 +42,7 @@ final class OneOff {
     Path runDir = Paths.get(args[0]).toAbsolutePath();
     Path counterDir = runDir.getParent() == null ? runDir : runDir.getParent();
     List<String> words = Arrays.asList(args).subList(3, args.length);
-    Tasks.Outcome outcome = new Tasks(null, counterDir, null).run(words);
+    Tasks.Outcome outcome = new Tasks(null, null, counterDir, null).run(words);
     System.out.flush();
     System.exit(outcome.exitCode);
   }

@@ -41,16 +41,19 @@ final class Tasks {
   static final String kErrorClass = "vantle.daemon.TestDaemonException";
 
   private final Wire wire;
+  private final Peers.Trust trust;
   private final Path counterDir;
   private final String greeting;
 
   /**
    * @param wire the connection, or null for a one-off build
+   * @param trust the connection's peer, or null for a one-off build
    * @param counterDir where retry=K counts runs (the daemon directory)
    * @param greeting the first greeting line, printed when no word is known; null for none
    */
-  Tasks(Wire wire, Path counterDir, String greeting) {
+  Tasks(Wire wire, Peers.Trust trust, Path counterDir, String greeting) {
     this.wire = wire;
+    this.trust = trust;
     this.counterDir = counterDir;
     this.greeting = greeting;
   }
@@ -113,6 +116,7 @@ final class Tasks {
         Thread.sleep(number(arg, word));
         return true;
       case "wait-file":
+        requireOwnUser(word);
         return waitFile(Paths.get(need(arg, word)), outcome);
       case "exit":
         try {
@@ -158,10 +162,18 @@ final class Tasks {
         outcome.answered = true;
         return false;
       case "raw":
+        requireOwnUser(word);
         raw(Paths.get(need(arg, word)));
         return true;
       default:
         throw new BadWord("unknown task word: " + word);
+    }
+  }
+
+  /** Words that read files or probe paths are done only for the daemon's own user. */
+  private void requireOwnUser(String word) throws BadWord {
+    if (trust != null && !trust.isOwnUser()) {
+      throw new BadWord(word + " refused for a peer of another user");
     }
   }
 
@@ -298,6 +310,7 @@ final class Tasks {
 
   @SuppressWarnings("unchecked")
   private void subprocess(String arg, String word) throws IOException, BadWord {
+    if (!arg.startsWith("{")) requireOwnUser(word);
     String text = arg.startsWith("{") ? arg
         : new String(Files.readAllBytes(Paths.get(arg)), StandardCharsets.UTF_8);
     Object config;
@@ -383,7 +396,7 @@ final class Tasks {
       String msg = parts[i].isEmpty() ? null : unescape(parts[i]);
       records.add(Json.obj("clsName", kErrorClass, "msg", msg, "stack",
           List.of(Json.obj("declaringClass", "vantle.daemon.Tasks", "methodName", "level" + i,
-              "fileName", "Tasks.java", "lineNumber", i + 1))));
+              "fileName", List.of("Tasks.java"), "lineNumber", i + 1))));
     }
     return Json.obj("exceptions", records);
   }

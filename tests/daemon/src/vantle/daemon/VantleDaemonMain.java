@@ -35,6 +35,7 @@ public final class VantleDaemonMain {
   private final Path dir;
   private final String mode;
   private final long pid = ProcessHandle.current().pid();
+  private final long ownUid;
   private final AtomicInteger runs = new AtomicInteger();
   private final AtomicInteger active = new AtomicInteger();
   private final AtomicLong lastActivity = new AtomicLong(System.currentTimeMillis());
@@ -45,9 +46,10 @@ public final class VantleDaemonMain {
     return t;
   });
 
-  private VantleDaemonMain(Path dir, String mode) {
+  private VantleDaemonMain(Path dir, String mode) throws IOException {
     this.dir = dir;
     this.mode = mode;
+    this.ownUid = Peers.ownUid();
   }
 
   public static void main(String[] args) throws Exception {
@@ -157,7 +159,12 @@ public final class VantleDaemonMain {
         System.err.println("run " + run + ": not a handshake: " + handshakeLine);
         return;
       }
+      Peers.Trust trust = new Peers.Trust(socket, ownUid);
       Path recordDir = recordDirOf(handshake);
+      if (recordDir != null && !recordDir.equals(Record.ownDir()) && !trust.isOwnUser()) {
+        System.err.println("run " + run + ": not recording into " + recordDir + " for " + trust);
+        recordDir = Record.ownDir();
+      }
       if (recordDir != null) {
         Files.createDirectories(recordDir);
         String base = "run-" + pid + "-" + run;
@@ -176,7 +183,7 @@ public final class VantleDaemonMain {
         for (Object a : (List<Object>) args) words.add(String.valueOf(a));
       }
       String greeting = "Hello from the Vantle test daemon (pid " + pid + ", run " + run + ").";
-      Tasks.Outcome outcome = new Tasks(wire, dir, greeting).run(words);
+      Tasks.Outcome outcome = new Tasks(wire, trust, dir, greeting).run(words);
       if (outcome.answered) return;
       Map<String, Object> result = Json.obj("exitCode", outcome.exitCode);
       if (!outcome.metadata.isEmpty()) result.put("metadata", outcome.metadata);
