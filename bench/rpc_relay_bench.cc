@@ -2,8 +2,8 @@
 // texts, some escapes) pushed through the launcher's real client from a
 // socket into /dev/null, beside a raw copy of the same bytes from a socket to
 // /dev/null. The client must stay close to the raw copy.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -36,7 +36,8 @@ const std::string& daemonLines() {
         "Résumé: ünïcödé text \xe2\x82\xac 日本語\n",
     };
     std::string block;
-    while (block.size() < 48 * 1024) block += "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+    while (block.size() < 48 * 1024)
+      block += "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
     const std::string longTexts[] = {block.substr(0, 4096), block.substr(0, 16384), block};
     const auto& writer = D::ServerToClient::rw();  // codecs built before timing
     (void)writer;
@@ -50,7 +51,8 @@ const std::string& daemonLines() {
       out += '\n';
       ++i;
     }
-    out += R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n";
+    out += R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+           "\n";
     return out;
   }();
   return lines;
@@ -96,7 +98,7 @@ std::thread daemonSending(int fd) {
 void BM_RawSocketToDevNull(benchmark::State& state) {
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::vector<char> buffer(1024 * 1024);  // as large as the client's
-  (void)daemonLines();  // built before the timing
+  (void)daemonLines();                    // built before the timing
   for (auto _ : state) {
     SocketPair pair;
     std::thread daemon = daemonSending(pair.daemon);
@@ -125,9 +127,9 @@ void BM_ClientRelayToDevNull(benchmark::State& state) {
     SocketPair pair;
     std::thread daemon = daemonSending(pair.daemon);
     vantle::rpc::SocketStreams streams = vantle::rpc::openSocketStreams(fylo::Fd(pair.launcher));
-    auto client = D::createClient(D::Initialize{}, std::move(streams.reader),
-                                  std::move(streams.printer), relay, relay,
-                                  D::defaultRunSubprocessWithStreams(std::nullopt));
+    auto client =
+        D::createClient(D::Initialize{}, std::move(streams.reader), std::move(streams.printer),
+                        relay, relay, D::defaultRunSubprocessWithStreams(std::nullopt));
     const auto result = client->apply(D::ClientToServer::RunCommand{});
     benchmark::DoNotOptimize(result);
     client->close();

@@ -45,7 +45,9 @@ class ScopedSetting {
   /// starts), restoring the previous value afterwards, also on failure.
   template <typename F>
   decltype(auto) withValue(T v, F&& body) const {
-    const auto previous = detail::currentSettings();
+    // A copy: the settings in effect now are restored when the body ends.
+    const auto previous =
+        detail::currentSettings();  // NOLINT(performance-unnecessary-copy-initialization)
     auto next =
         std::make_shared<detail::SettingValues>(previous ? *previous : detail::SettingValues{});
     (*next)[this] = std::make_shared<const T>(std::move(v));

@@ -99,8 +99,7 @@ std::string VantleProcessLauncher::jvmId(const fylo::Path& workspace) {
 std::optional<fylo::Path> VantleProcessLauncher::javaHome(
     const Env& env, const fylo::Path& workspace, const std::vector<std::string>& repositories) {
   const std::string id = jvmId(workspace);
-  const std::optional<std::string> indexVersion =
-      firstValue("vantle-jvm-index-version", workspace);
+  const std::optional<std::string> indexVersion = firstValue("vantle-jvm-index-version", workspace);
   if (id == "system") return std::nullopt;
   return CoursierClient::resolveJavaHome(
       id, indexVersion, internal::OutputDirectoryLayout::regularOutDir(env), repositories);

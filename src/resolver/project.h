@@ -36,8 +36,8 @@ struct ModuleVersion {
 struct Dependency {
   Module module;
   std::string version;
-  std::string scope;       // "" means compile
-  std::string type;        // "" means jar
+  std::string scope;  // "" means compile
+  std::string type;   // "" means jar
   std::string classifier;
   bool optional = false;
   std::vector<Exclusion> exclusions;

@@ -80,9 +80,10 @@ struct Node {
 };
 
 std::string typeExtension(const std::string& type) {
-  static const std::set<std::string> jarTypes = {"jar",     "bundle",         "test-jar", "maven-plugin",
-                                                 "eclipse-plugin", "hk2-jar", "orbit",    "scala-jar",
-                                                 "ejb",     "ejb-client",     "doc",      "src"};
+  static const std::set<std::string> jarTypes = {
+      "jar",     "bundle", "test-jar",  "maven-plugin", "eclipse-plugin",
+      "hk2-jar", "orbit",  "scala-jar", "ejb",          "ejb-client",
+      "doc",     "src"};
   return jarTypes.count(type) ? "jar" : type;
 }
 
@@ -93,9 +94,9 @@ std::string typeClassifier(const std::string& type) {
 }
 
 bool keptType(const std::string& type) {
-  static const std::set<std::string> kept = {"jar",     "test-jar", "bundle",    "maven-plugin",
-                                             "eclipse-plugin", "hk2-jar", "orbit", "scala-jar",
-                                             "klib"};
+  static const std::set<std::string> kept = {"jar",          "test-jar",       "bundle",
+                                             "maven-plugin", "eclipse-plugin", "hk2-jar",
+                                             "orbit",        "scala-jar",      "klib"};
   return kept.count(type) > 0;
 }
 
@@ -113,8 +114,11 @@ std::string mavenDir(const MavenRepository& r, const Module& m) {
 }
 
 std::map<std::string, std::string> ivyVars(const Module& m, const std::string& version) {
-  return {{"organisation", m.organization}, {"organization", m.organization},
-          {"orgPath", orgPath(m.organization)}, {"module", m.name}, {"revision", version}};
+  return {{"organisation", m.organization},
+          {"organization", m.organization},
+          {"orgPath", orgPath(m.organization)},
+          {"module", m.name},
+          {"revision", version}};
 }
 
 }  // namespace
@@ -142,7 +146,8 @@ struct Resolver::Impl {
 
   Artifact artifactFor(std::size_t repo, const std::string& url, bool changing) const {
     const auto& r = repos[repo];
-    if (auto* m = std::get_if<MavenRepository>(&r)) return Artifact{url, changing, true, m->authentication};
+    if (auto* m = std::get_if<MavenRepository>(&r))
+      return Artifact{url, changing, true, m->authentication};
     const auto& ivy = std::get<IvyRepository>(r);
     return Artifact{url, changing, ivy.withChecksums, ivy.authentication};
   }
@@ -150,7 +155,8 @@ struct Resolver::Impl {
   std::optional<std::string> descriptorUrl(std::size_t repo, const ModuleVersion& mv) const {
     const auto& r = repos[repo];
     if (auto* m = std::get_if<MavenRepository>(&r))
-      return mavenDir(*m, mv.module) + "/" + mv.version + "/" + mv.module.name + "-" + mv.version + ".pom";
+      return mavenDir(*m, mv.module) + "/" + mv.version + "/" + mv.module.name + "-" + mv.version +
+             ".pom";
     const auto& ivy = std::get<IvyRepository>(r);
     auto vars = ivyVars(mv.module, mv.version);
     vars["type"] = "ivy";
@@ -236,8 +242,10 @@ struct Resolver::Impl {
   void fetchAll(const std::set<ModuleVersion>& poms, const std::set<Module>& metas) {
     std::vector<ModuleVersion> pomList;
     for (const auto& mv : poms) {
-      if (auto f = fetchDescriptor(mv, /*localOnly=*/true)) fetched[mv] = std::move(*f);
-      else pomList.push_back(mv);
+      if (auto f = fetchDescriptor(mv, /*localOnly=*/true))
+        fetched[mv] = std::move(*f);
+      else
+        pomList.push_back(mv);
     }
     std::vector<Module> metaList(metas.begin(), metas.end());
     const std::size_t total = pomList.size() + metaList.size();
@@ -287,10 +295,14 @@ struct Resolver::Impl {
     if (auto* err = std::get_if<std::string>(&pomOrError)) return *err;
     auto r = buildMavenProject(
         mv, std::get<Pom>(pomOrError),
-        [this](const ModuleVersion& m, const std::vector<ModuleVersion>& c) { return project(m, c); },
+        [this](const ModuleVersion& m, const std::vector<ModuleVersion>& c) {
+          return project(m, c);
+        },
         chain, options.activation);
-    if (auto* p = std::get_if<std::shared_ptr<const Project>>(&r)) built[mv] = *p;
-    else if (auto* e = std::get_if<std::string>(&r)) built[mv] = *e;
+    if (auto* p = std::get_if<std::shared_ptr<const Project>>(&r))
+      built[mv] = *p;
+    else if (auto* e = std::get_if<std::string>(&r))
+      built[mv] = *e;
     return r;
   }
 
@@ -301,7 +313,8 @@ struct Resolver::Impl {
 
   OverridesPtr intern(Overrides o) {
     std::string id;
-    for (const auto& [k, v] : o.entries) id += k + "=" + v.version + "/" + serialize(v.exclusions) + ";";
+    for (const auto& [k, v] : o.entries)
+      id += k + "=" + v.version + "/" + serialize(v.exclusions) + ";";
     auto it = interned.find(id);
     if (it != interned.end()) return it->second;
     o.id = std::to_string(interned.size());
@@ -401,7 +414,8 @@ struct Resolver::Impl {
       // source configurations meet the active ones.
       std::optional<std::string> target;
       std::size_t start = 0;
-      const std::string spec = d.ivyConfiguration.empty() ? std::string("*->default(compile)") : d.ivyConfiguration;
+      const std::string spec =
+          d.ivyConfiguration.empty() ? std::string("*->default(compile)") : d.ivyConfiguration;
       while (start <= spec.size() && !target) {
         auto end = spec.find(';', start);
         if (end == std::string::npos) end = spec.size();
@@ -460,7 +474,8 @@ struct Resolver::Impl {
     }
     std::vector<std::string> candidates;
     if (auto* meta = std::get_if<MavenMetadata>(&it->second)) {
-      if (meta->release && itv.contains(Version(*meta->release))) candidates.push_back(*meta->release);
+      if (meta->release && itv.contains(Version(*meta->release)))
+        candidates.push_back(*meta->release);
       std::vector<Version> vs;
       for (const auto& v : meta->versions)
         if (itv.contains(Version(v))) vs.emplace_back(v);
@@ -499,8 +514,10 @@ struct Resolver::Impl {
       if (cs.empty()) c.moduleOrder.push_back(n.dep.module);
       if (std::find(cs.begin(), cs.end(), n.dep.version) == cs.end()) cs.push_back(n.dep.version);
       std::optional<std::string> v;
-      if (auto it = versions.find(n.dep.module); it != versions.end()) v = it->second;
-      else v = concrete(n.dep.module, n.dep.version, c);
+      if (auto it = versions.find(n.dep.module); it != versions.end())
+        v = it->second;
+      else
+        v = concrete(n.dep.module, n.dep.version, c);
       if (!v) continue;
       const ModuleVersion mv{n.dep.module, *v};
       auto p = project(mv, {});
@@ -559,7 +576,8 @@ struct Resolver::Impl {
           // the text as the winning dependency wrote it
           std::string text = r->preferred->repr();
           for (const auto& t : c.constraints[m])
-            if (auto p = parseVersionConstraint(t); p && p->preferred && *p->preferred == *r->preferred) {
+            if (auto p = parseVersionConstraint(t);
+                p && p->preferred && *p->preferred == *r->preferred) {
               text = t;
               break;
             }
@@ -586,7 +604,8 @@ struct Resolver::Impl {
         continue;
       }
       if (!c.errorOrder.empty()) {
-        if (c.errorOrder.size() == 1) throw ResolutionError(kCantDownload, c.errors[c.errorOrder[0]]);
+        if (c.errorOrder.size() == 1)
+          throw ResolutionError(kCantDownload, c.errors[c.errorOrder[0]]);
         std::string msg;
         for (const auto& mv : c.errorOrder) msg += (msg.empty() ? "" : "\n") + c.errors[mv];
         throw ResolutionError(kSeveral, msg);
@@ -655,27 +674,32 @@ struct Resolver::Impl {
         bool optional;
       };
       std::vector<Pub> pubs;
-      if (p.packaging) pubs.push_back({*p.packaging, typeExtension(*p.packaging), typeClassifier(*p.packaging), false});
+      if (p.packaging)
+        pubs.push_back(
+            {*p.packaging, typeExtension(*p.packaging), typeClassifier(*p.packaging), false});
       const std::string type = rd.dependency.type.empty() ? "jar" : rd.dependency.type;
-      Pub requested{type, typeExtension(type),
-                    rd.dependency.classifier.empty() ? typeClassifier(type) : rd.dependency.classifier, true};
-      if (!pubs.empty() && pubs[0].ext == requested.ext && pubs[0].classifier == requested.classifier) {
+      Pub requested{
+          type, typeExtension(type),
+          rd.dependency.classifier.empty() ? typeClassifier(type) : rd.dependency.classifier, true};
+      if (!pubs.empty() && pubs[0].ext == requested.ext &&
+          pubs[0].classifier == requested.classifier) {
         // the same file: it is the packaging's, not optional
       } else {
         pubs.push_back(requested);
       }
       for (const auto& pub : pubs) {
         if (!keptType(pub.type)) continue;
-        const std::string url = mavenDir(maven, p.module) + "/" + p.version + "/" + p.module.name +
-                                "-" + p.version + (pub.classifier.empty() ? "" : "-" + pub.classifier) +
-                                "." + pub.ext;
+        const std::string url =
+            mavenDir(maven, p.module) + "/" + p.version + "/" + p.module.name + "-" + p.version +
+            (pub.classifier.empty() ? "" : "-" + pub.classifier) + "." + pub.ext;
         add(rd.repository, url, pub.optional, changing);
       }
     }
     return out;
   }
 
-  std::vector<IvyPublication> ivyPublications(const Project& p, const ResolvedDependency& rd) const {
+  std::vector<IvyPublication> ivyPublications(const Project& p,
+                                              const ResolvedDependency& rd) const {
     (void)rd;
     const auto active = ivyActive(p, kRootConfiguration);
     std::vector<IvyPublication> out;
@@ -683,8 +707,9 @@ struct Resolver::Impl {
       const bool all = pub.configurations.empty() ||
                        std::find(pub.configurations.begin(), pub.configurations.end(), "*") !=
                            pub.configurations.end();
-      const bool any = all || std::any_of(pub.configurations.begin(), pub.configurations.end(),
-                                          [&](const std::string& c) { return active.count(c) > 0; });
+      const bool any =
+          all || std::any_of(pub.configurations.begin(), pub.configurations.end(),
+                             [&](const std::string& c) { return active.count(c) > 0; });
       if (any) out.push_back(pub);
     }
     return out;
@@ -706,7 +731,8 @@ struct Resolver::Impl {
       if (arts[i].second && r.error->notFound()) continue;  // an optional file that is not there
       errors += "\n" + maskUserInfo(arts[i].first.url) + ": " + maskUserInfo(r.error->message);
     }
-    if (!errors.empty()) throw ResolutionError(kFetchError, "Error fetching artifacts:" + errors + "\n");
+    if (!errors.empty())
+      throw ResolutionError(kFetchError, "Error fetching artifacts:" + errors + "\n");
     return out;
   }
 };
@@ -729,7 +755,8 @@ std::vector<std::pair<Artifact, bool>> Resolver::artifactsOf(const Resolution& r
 
 std::vector<std::string> fetchClassPath(const FileCache& cache,
                                         const std::vector<Repository>& repositories,
-                                        const ModuleVersion& module, const ResolveOptions& options) {
+                                        const ModuleVersion& module,
+                                        const ResolveOptions& options) {
   Resolver resolver(cache, repositories, options);
   Dependency root;
   root.module = module.module;

@@ -29,13 +29,13 @@ RpcThrowable RpcThrowable::fromThrowable(std::exception_ptr error) {
 }
 
 const quarlo::ReadWriter<RpcThrowable>& RpcThrowable::rw() {
-  static const quarlo::ReadWriter<RpcThrowable> codec = quarlo::record<RpcThrowable>(quarlo::field(
-      "exceptions", &RpcThrowable::exceptions,
-      quarlo::ReadWriter<std::vector<api::daemon::ExceptionInfo>>{
-          quarlo::SeqLikeReader(
-              api::JsonFormatters::Default::resultFailureExceptionInfoRw().reader),
-          quarlo::SeqLikeWriter(
-              api::JsonFormatters::Default::resultFailureExceptionInfoRw().writer)}));
+  static const quarlo::ReadWriter<RpcThrowable> codec = quarlo::record<RpcThrowable>(
+      quarlo::field("exceptions", &RpcThrowable::exceptions,
+                    quarlo::ReadWriter<std::vector<api::daemon::ExceptionInfo>>{
+                        quarlo::SeqLikeReader(
+                            api::JsonFormatters::Default::resultFailureExceptionInfoRw().reader),
+                        quarlo::SeqLikeWriter(
+                            api::JsonFormatters::Default::resultFailureExceptionInfoRw().writer)}));
   return codec;
 }
 

@@ -136,7 +136,7 @@ Any emptyObject(AnyVisitor& v, std::int32_t index) {
   return v.visitObject(0, true, index)->visitEnd(index);
 }
 
-std::string messageOf(std::exception_ptr e) {
+std::string messageOf(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const base::Error& err) {
@@ -292,9 +292,7 @@ std::string fileUri(const std::string& path) {
   std::string out = "file://";
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 && byte < 0x80) {
-      out += c;
-    } else if (kAllowed.find(c) != std::string_view::npos) {
+    if ((std::isalnum(byte) != 0 && byte < 0x80) || kAllowed.find(c) != std::string_view::npos) {
       out += c;
     } else {
       char buf[4];

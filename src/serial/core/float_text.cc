@@ -51,7 +51,7 @@ std::string layout(bool negative, const Decimal& d) {
       for (int i = 0; i <= d.exponent; ++i) out.push_back(i < n ? d.digits[i] : '0');
       out.push_back('.');
       if (n > d.exponent + 1) {
-        out.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
+        out.append(d.digits, static_cast<std::size_t>(d.exponent) + 1);
       } else {
         out.push_back('0');
       }

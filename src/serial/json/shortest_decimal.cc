@@ -35,9 +35,8 @@ namespace {
 const char* specialText(int code) {
   switch (code) {
     case kPlusZero:
+    case kMinusZero:  // after the "-" that toDecimal wrote
       return "0.0";
-    case kMinusZero:
-      return "0.0";  // after the "-" that toDecimal wrote
     case kPlusInfinity:
       return "Infinity";
     case kMinusInfinity:
