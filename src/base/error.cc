@@ -19,6 +19,7 @@ std::string StackFrame::toString() const {
   return out + ")";
 }
 
+// NOLINTNEXTLINE(bugprone-throw-keyword-missing): the cause is kept, not raised
 Error::Error(std::string typeName, std::optional<std::string> message, std::exception_ptr cause)
     : typeName_(std::move(typeName)), message_(std::move(message)), cause_(std::move(cause)) {}
 

@@ -46,8 +46,8 @@ class ScopedSetting {
   template <typename F>
   decltype(auto) withValue(T v, F&& body) const {
     // A copy: the settings in effect now are restored when the body ends.
-    const auto previous =
-        detail::currentSettings();  // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const auto previous = detail::currentSettings();
     auto next =
         std::make_shared<detail::SettingValues>(previous ? *previous : detail::SettingValues{});
     (*next)[this] = std::make_shared<const T>(std::move(v));

@@ -60,7 +60,7 @@ struct ServerLauncher {
   class Launched {
    public:
     Launched(std::int32_t port, std::optional<Socket> socket, LaunchedServer launchedServer)
-        : port_(port), socket_(std::move(socket)), launchedServer_(std::move(launchedServer)) {}
+        : port_(port), socket_(std::move(socket)), launchedServer_(launchedServer) {}
 
     std::int32_t port() const noexcept { return port_; }
     std::optional<Socket>& socket() noexcept { return socket_; }

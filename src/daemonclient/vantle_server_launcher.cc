@@ -32,7 +32,7 @@ void closeQuietly(F&& close) {
   }
 }
 
-bool isForcedFailure(std::exception_ptr e) {
+bool isForcedFailure(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const base::Error& error) {

@@ -52,7 +52,7 @@ RunFlags readFlags(const std::vector<std::string>& args) {
 // Reports a failure of the guarded steps and gives the exit code. The trace
 // of an unexpected failure goes to the log first; when that write fails, the
 // original failure is still printed before the write failure leaves.
-std::int32_t reportFailure(std::exception_ptr failure, const LauncherLog& log,
+std::int32_t reportFailure(const std::exception_ptr& failure, const LauncherLog& log,
                            const fylo::Path& workspace, const ErrorOutput& err) {
   try {
     std::rethrow_exception(failure);

@@ -9,7 +9,7 @@
 
 namespace vantle::rpc {
 
-RpcThrowable RpcThrowable::fromThrowable(std::exception_ptr error) {
+RpcThrowable RpcThrowable::fromThrowable(const std::exception_ptr& error) {
   std::vector<api::daemon::ExceptionInfo> chain =
       api::daemon::Failure::fromException(error).exception;
   if (!chain.empty()) return RpcThrowable{std::move(chain)};

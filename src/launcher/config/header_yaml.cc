@@ -20,7 +20,6 @@ namespace vantle::internal {
 
 namespace {
 
-using quarjson::Value;
 using quarlo::core::Any;
 using quarlo::core::AnyVisitor;
 using yaml::Node;

@@ -329,8 +329,8 @@ void ArrValue::reserve(std::size_t n) {
   ArrBlock* grown = newBlock(n, nullptr);
   if (b_) {
     // Values hold no pointers into themselves: their bytes move as they are.
-    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison):
-    // values are relocated and compared as their bytes
+    // Values are relocated and compared as their bytes.
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
     std::memcpy(static_cast<void*>(grown->items()), b_->items(), b_->size * sizeof(Value));
     grown->size = b_->size;
     storage::release(&b_->head);
@@ -433,8 +433,8 @@ void ObjValue::grow(std::size_t atLeast) {
   prepareChange();
   ObjBlock* grown = newBlock(atLeast, nullptr);
   if (b_) {
-    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison):
-    // values are relocated and compared as their bytes
+    // Values are relocated and compared as their bytes.
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
     std::memcpy(static_cast<void*>(grown->entries()), b_->entries(), b_->size * sizeof(Entry));
     grown->size = b_->size;
     storage::release(&b_->head);
