@@ -19,9 +19,11 @@ std::string StackFrame::toString() const {
   return out + ")";
 }
 
-// NOLINTNEXTLINE(bugprone-throw-keyword-missing): the cause is kept, not raised
+// The cause is kept, not raised.
+// NOLINTBEGIN(bugprone-throw-keyword-missing)
 Error::Error(std::string typeName, std::optional<std::string> message, std::exception_ptr cause)
     : typeName_(std::move(typeName)), message_(std::move(message)), cause_(std::move(cause)) {}
+// NOLINTEND(bugprone-throw-keyword-missing)
 
 const std::string& Error::messageOrEmpty() const noexcept {
   static const std::string kEmpty;
