@@ -43,7 +43,15 @@ endfunction()
 # zlib where a layer uses it): libstdc++ and libgcc go in statically.
 function(vantle_static_executable target)
   if(NOT VANTLE_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    # The static libstdc++ calls fegetround/fesetround, which glibc keeps in
+    # libm: those two are taken from the static libm, and --as-needed then
+    # drops the shared libm the driver adds.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
+                        -Wl,--undefined=fegetround,--undefined=fesetround)
+    find_library(VANTLE_STATIC_libm NAMES libm.a)
+    if(VANTLE_STATIC_libm)
+      target_link_libraries(${target} PRIVATE "${VANTLE_STATIC_libm}")
+    endif()
   endif()
   vantle_warnings(${target})
 endfunction()

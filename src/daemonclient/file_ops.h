@@ -10,10 +10,10 @@
 
 namespace vantle::client {
 
-/// Makes `dir` and its missing parents; the directory itself, when it is
-/// made here, is readable by its owner only (0700). An existing directory,
-/// or a link to one, is accepted as it is. Throws the file errors of
-/// `fylo::makeDir.all`.
+/// Makes `dir` and its missing parents; the directory itself is readable by
+/// its owner only (0700): made so, or, when this user's directory exists
+/// with more rights, narrowed to it. A link to a directory is accepted as it
+/// is. Throws the file errors of `fylo::makeDir.all`.
 void makeOwnerOnlyDir(const fylo::Path& dir);
 
 /// Writes `content` as the whole file, creating it or cutting off what was

@@ -161,6 +161,7 @@ struct EnsureAttempt {
     fylo::remove(daemonDir / fylo::PathChunk("processId"));
     fylo::remove(daemonDir / fylo::PathChunk("socketPort"));
     config.writeFile(daemonDir / fylo::PathChunk("daemonLaunchFingerprint.json"));
+    prepareOutputs();
     LaunchedServer server = initServer();
     log("The server has started: " + server.toString());
     log("Waiting for the server to take the daemon lock: " + locks.daemonLock().toString());
@@ -173,6 +174,19 @@ struct EnsureAttempt {
     log("The server " + server.toString() + " has taken the daemon lock: " +
         locks.daemonLock().toString());
     return ServerLaunchResult{ServerLaunchResult::Success{server}};
+  }
+
+  // The daemon's output files, emptied as its start empties them, made
+  // readable by the owner only before the start redirects into them (they
+  // may echo the JVM options). Best effort: the start itself reports a file
+  // it cannot write.
+  void prepareOutputs() {
+    for (const char* name : {"stdout", "stderr"}) {
+      try {
+        emptyOwnerOnlyFile(daemonDir / fylo::PathChunk(name));
+      } catch (const base::IOException&) {
+      }
+    }
   }
 
   std::optional<ServerLaunchResult> alreadyRunning() {

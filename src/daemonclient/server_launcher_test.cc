@@ -190,6 +190,27 @@ TEST_P(LaunchOrConnect, TheFirstRunStartsADaemonAndTheSecondConnectsToIt) {
   EXPECT_NE(::stat(dir_.file("daemonLaunchFingerprint.json").c_str(), &st), 0) << "no fingerprint written";
 }
 
+// The directory, the fingerprint and the daemon's output hold the user's JVM
+// options: whatever made them before, they end up readable by the owner only.
+TEST_P(LaunchOrConnect, TheDaemonsFilesAreReadableByTheOwnerOnly) {
+  ::chmod(dir_.path().c_str(), 0755);
+  for (const char* name : {"stdout", "stderr", "daemonLaunchFingerprint.json"}) {
+    writeFile(dir_.file(name), "an older daemon's");
+    ::chmod(dir_.file(name).c_str(), 0644);
+  }
+  run(kConfig, starter()).close();
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(dir_.path()), 0700u);
+  for (const char* name : {"stdout", "stderr", "daemonLaunchFingerprint.json"}) {
+    EXPECT_EQ(mode(dir_.file(name)), 0600u) << name;
+  }
+  EXPECT_EQ(readFile(dir_.file("stderr")), "");
+}
+
 TEST_P(LaunchOrConnect, AChangedFingerprintReplacesTheDaemon) {
   run(kConfig, starter()).close();
   const std::string oldPid = std::to_string(daemons_[0].pid());

@@ -3,16 +3,40 @@
 // waited for. No thread is started: every stream is inherited or a file.
 #include "launcher/process_launcher.h"
 
+#include <cctype>
 #include <random>
 
 #include "fsproc/files.h"
 #include "fsproc/package.h"
 #include "launcher/config/client_util.h"
 #include "launcher/config/output_layout.h"
+#include "launcher/launcher_log.h"
 
 namespace vantle::launcher {
 
 namespace {
+
+// A property that holds a password (the proxy password of the proxy set-up).
+bool isSecretProperty(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("password") != std::string::npos;
+}
+
+// One argument of a java launcher argument file: in double quotes, with
+// backslashes and quotes escaped.
+std::string argFileQuoted(const std::string& arg) {
+  std::string out = "\"";
+  for (const char c : arg) {
+    if (c == '\\' || c == '"') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
 
 // The run directory's random part; any generator serves, two launchers
 // only must not pick the same name.
@@ -76,8 +100,21 @@ std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::
   prepareVantleRunFolder(runDir);
   std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,
                                                         settings.workspace, settings.repositories);
+  std::string secretArgs;
   for (const auto& [name, value] : client::getUserSetProperties()) {
-    cmd.push_back("-D" + name + "=" + value);
+    if (isSecretProperty(name)) {
+      secretArgs += argFileQuoted("-D" + name + "=" + value) + "\n";
+    } else {
+      cmd.push_back("-D" + name + "=" + value);
+    }
+  }
+  if (!secretArgs.empty()) {
+    // Any local user can read a command line: secrets go in a file of the
+    // run directory that only this user can read and the java launcher
+    // expands in place ("@file"); the run directory goes when the run ends.
+    const fylo::Path argFile = runDir / "secret-jvm-args";
+    appendOwnerOnly(argFile, secretArgs);
+    cmd.push_back("@" + argFile.toString());
   }
   appendRunArguments(cmd, mainClass, runDir, settings);
   cmd.insert(cmd.end(), words.begin(), words.end());

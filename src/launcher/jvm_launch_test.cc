@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/system_properties.h"
 #include "fsproc/file_read.h"
 #include "testsupport/test_support.h"
 
@@ -64,11 +65,32 @@ TEST_F(FakeJavaTest, NoDaemonRunWaitsReturnsTheCodeAndRemovesItsDirectory) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("o/vantle-no-daemon")));
 }
 
+TEST_F(FakeJavaTest, SecretPropertiesReachTheChildThroughAnOwnerOnlyFile) {
+  testing::writeFile(dir.file("bin/java"),
+                     "#!/bin/sh\nfor a; do case $a in @*) f=${a#@}; printf 'file %s %s\\n' \"$(stat -c %a \"$f\")\" "
+                     "\"$(cat \"$f\")\";; *) printf '%s\\n' \"$a\";; esac; done > " + record + "\n");
+  // The property table is the process's: set it in a child of the test only.
+  auto runAndCheck = [&] {
+        base::setSystemProperty("http.proxyUser", "pu");
+        base::setSystemProperty("http.proxyPassword", "s3 \"cr\\et");
+        VPL::launchVantleNoDaemon({"compile"}, VPL::kNoDaemonMainClass, settings);
+        const std::vector<std::string> lines = recorded();
+        bool user = false, file = false, leaked = false;
+        for (const auto& l : lines) {
+          user = user || l == "-Dhttp.proxyUser=pu";
+          file = file || l == "file 600 \"-Dhttp.proxyPassword=s3 \\\"cr\\\\et\"";
+          leaked = leaked || (l.find("s3") != std::string::npos && !l.starts_with("file "));
+        }
+        std::exit(user && file && !leaked ? 0 : 1);
+  };
+  EXPECT_EXIT(runAndCheck(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FakeJavaTest, DaemonStartsInItsDirectoryWithItsOutputInFiles) {
   const fylo::Path daemonDir(dir.file("o/vantle-daemon"));
   std::filesystem::create_directories(daemonDir.toString());
   testing::writeFile(daemonDir.toString() + "/stdout", "an older daemon's output, longer\n");
-  settings.mode = constants::OutFolderMode::BSP;
+  settings.mode = constants::OutFolderMode::Bsp;
   fylo::SubProcess daemon = VPL::launchVantleDaemon(daemonDir, settings);
   daemon.waitFor(-1);
   EXPECT_EQ(testing::readFile(daemonDir.toString() + "/stdout"), "to-out\n");

@@ -26,6 +26,10 @@ std::string formatLogTime(std::int64_t epochMillis);
 /// their owner only. Throws the file errors.
 fylo::Fd openOwnerOnlyForAppend(const fylo::Path& file);
 
+/// Appends `text` to `file` opened as `openOwnerOnlyForAppend` opens it, and
+/// closes it again. Throws the file errors.
+void appendOwnerOnly(const fylo::Path& file, std::string_view text);
+
 /// The log of one launcher process. It opens the file on its first line and
 /// keeps it open for the later ones (each written with one append, so lines
 /// of concurrent launchers never mix). Copies share the open file.

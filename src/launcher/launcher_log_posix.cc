@@ -52,4 +52,10 @@ fylo::Fd openOwnerOnlyForAppend(const fylo::Path& file) {
   return fd;
 }
 
+void appendOwnerOnly(const fylo::Path& file, std::string_view text) {
+  fylo::Fd fd = openOwnerOnlyForAppend(file);
+  fylo::writeAll(fd.get(), text.data(), text.size());
+  fd.close();
+}
+
 }  // namespace vantle::launcher

@@ -122,7 +122,9 @@ struct JavaHomeProvisioningTest : ProvisioningTest {
     const std::string module = repo + "/io/get-coursier/jvm/indices/index-" + platform + "/" + v +
                                "/index-" + platform + "-" + v;
     std::filesystem::create_directories(std::filesystem::path(module).parent_path());
-    testing::writeFile(module + ".pom", "<project/>");
+    testing::writeFile(module + ".pom",
+                       "<project><groupId>io.get-coursier.jvm.indices</groupId><artifactId>index-" +
+                           platform + "</artifactId><version>" + v + "</version></project>");
     resolver::testing::writeArchive(repo + "/zulu.tar.gz", "tgz", entries);
     resolver::testing::writeArchive(
         module + ".jar", "zip",
@@ -146,7 +148,9 @@ TEST_F(JavaHomeProvisioningTest, ProvisionsAndMemoises) {
 
 TEST_F(JavaHomeProvisioningTest, FailuresLeaveNoMemo) {
   using resolver::testing::FixtureEntry;
-  const std::string missing = "java.lang.Exception: Error downloading io.get-coursier.jvm.indices:index-" +
+  const std::string missing =
+      "coursier.error.ResolutionError$CantDownloadModule: Error downloading "
+      "io.get-coursier.jvm.indices:index-" +
                               platform + ":idx\n  not found: " + repo +
                               "/io/get-coursier/jvm/indices/index-" + platform +
                               "/idx/index-" + platform + "-idx.pom";

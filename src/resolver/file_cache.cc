@@ -132,21 +132,25 @@ FetchResult FileCache::local(const Artifact& a, const std::string& path, CachePa
     if (fileExists(path)) return {absolutePath(path), std::nullopt};
     return {std::nullopt, error(ArtifactError::Kind::NotFound, "not found: " + path)};
   }
-  const bool present = fileExists(path);
+  const auto presentTime = modifiedMillis(path);
+  const bool present = presentTime.has_value();
   if (!present && pass == CachePass::Local)
     return {std::nullopt, error(ArtifactError::Kind::NotFound, "not found: " + a.url)};
+  std::optional<std::int64_t> fileTime = presentTime;
   if (!present || (a.changing && !fresh(path))) {
     if (auto err = download(a, path)) {
       // A changing file that could not be refreshed is still the last known one.
       if (!(present && a.changing && fileExists(path))) return {std::nullopt, err};
     }
+    fileTime.reset();
   }
-  if (auto err = verify(a, path, pass)) return {std::nullopt, err};
+  if (auto err = verify(a, path, pass, fileTime)) return {std::nullopt, err};
   return {path, std::nullopt};
 }
 
 std::optional<ArtifactError> FileCache::verify(const Artifact& a, const std::string& path,
-                                               CachePass pass) const {
+                                               CachePass pass,
+                                               std::optional<std::int64_t> knownTime) const {
   if (!a.checksums) return std::nullopt;
   for (int attempt = 0;; ++attempt) {
     const SideFiles side(path);
@@ -160,21 +164,30 @@ std::optional<ArtifactError> FileCache::verify(const Artifact& a, const std::str
       Artifact sum{a.url + ".sha1", a.changing, false, a.authentication};
       // A file found in the cache is checked against what the cache holds:
       // a checksum that was never published is not asked for on every run.
-      auto r = pass == CachePass::Local ? file(sum, CachePass::Local) : file(sum);
-      if (!r.ok()) {
-        if (r.error->notFound()) return std::nullopt;  // no checksum published: accepted
-        return r.error;
+      // The cached checksum of a file that does not change is read at once.
+      std::optional<std::string> text;
+      if (!a.changing) {
+        source = localFileOf(sum);
+        text = readWholeFile(source);
       }
-      expected = parseChecksumFile(readWholeFile(*r.file).value_or(""));
-      source = *r.file;
+      if (!text) {
+        auto r = pass == CachePass::Local ? file(sum, CachePass::Local) : file(sum);
+        if (!r.ok()) {
+          if (r.error->notFound()) return std::nullopt;  // no checksum published: accepted
+          return r.error;
+        }
+        text = readWholeFile(*r.file).value_or("");
+        source = *r.file;
+      }
+      expected = parseChecksumFile(*text);
       if (!expected) return std::nullopt;
     }
     std::string actual;
-    const auto computed = readWholeFile(side.computedSha1());
-    const auto fileTime = modifiedMillis(path).value_or(0);
-    if (computed && computed->size() == 20 &&
-        modifiedMillis(side.computedSha1()).value_or(-1) >= fileTime) {
-      actual = toHex(reinterpret_cast<const unsigned char*>(computed->data()), 20);
+    const auto computed = readWholeFileWithTime(side.computedSha1());
+    const auto fileTime = knownTime ? *knownTime : modifiedMillis(path).value_or(0);
+    knownTime.reset();  // a file downloaded again below has a new time
+    if (computed && computed->first.size() == 20 && computed->second >= fileTime) {
+      actual = toHex(reinterpret_cast<const unsigned char*>(computed->first.data()), 20);
     } else {
       actual = sha1Hex(path);
       std::string raw;
@@ -314,19 +327,22 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
 }
 
 std::vector<FetchResult> FileCache::files(const std::vector<Artifact>& artifacts) const {
-  std::vector<FetchResult> out(artifacts.size());
+  // What the cache holds is taken at once; only the rest waits for threads.
+  std::vector<FetchResult> out = files(artifacts, CachePass::Local);
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < artifacts.size(); ++i)
+    if (!out[i].ok() && !isFileUrl(artifacts[i].url)) missing.push_back(i);
+  if (missing.empty()) return out;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < artifacts.size();) out[i] = file(artifacts[i]);
+    for (std::size_t k; (k = next.fetch_add(1)) < missing.size();)
+      out[missing[k]] = file(artifacts[missing[k]], CachePass::Network);
   };
-  const auto n = std::min<std::size_t>(artifacts.size(),
-                                       static_cast<std::size_t>(std::max(1, options_.parallelDownloads)));
-  if (n <= 1) {
-    work();
-    return out;
-  }
+  const auto n = std::min<std::size_t>(
+      missing.size(), static_cast<std::size_t>(std::max(1, options_.parallelDownloads)));
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < n; ++t) threads.emplace_back(work);
+  for (std::size_t t = 1; t < n; ++t) threads.emplace_back(work);
+  work();
   for (auto& t : threads) t.join();
   return out;
 }
@@ -334,19 +350,20 @@ std::vector<FetchResult> FileCache::files(const std::vector<Artifact>& artifacts
 std::vector<FetchResult> FileCache::files(const std::vector<Artifact>& artifacts,
                                           CachePass pass) const {
   std::vector<FetchResult> out(artifacts.size());
+  if (pass == CachePass::Local) {
+    for (std::size_t i = 0; i < artifacts.size(); ++i) out[i] = file(artifacts[i], pass);
+    return out;
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < artifacts.size();)
       out[i] = file(artifacts[i], pass);
   };
-  const auto n = std::min<std::size_t>(artifacts.size(),
-                                       static_cast<std::size_t>(std::max(1, options_.parallelDownloads)));
-  if (n <= 1 || pass == CachePass::Local) {
-    work();
-    return out;
-  }
+  const auto n = std::min<std::size_t>(
+      artifacts.size(), static_cast<std::size_t>(std::max(1, options_.parallelDownloads)));
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < n; ++t) threads.emplace_back(work);
+  for (std::size_t t = 1; t < n; ++t) threads.emplace_back(work);
+  work();
   for (auto& t : threads) t.join();
   return out;
 }

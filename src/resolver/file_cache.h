@@ -110,8 +110,8 @@ class FileCache {
   std::optional<ArtifactError> download(const Artifact& a, const std::string& path) const;
   std::optional<ArtifactError> downloadOnce(const Artifact& a, const std::string& path,
                                             bool& retryable, std::int64_t& waitMillis) const;
-  std::optional<ArtifactError> verify(const Artifact& a, const std::string& path,
-                                      CachePass pass) const;
+  std::optional<ArtifactError> verify(const Artifact& a, const std::string& path, CachePass pass,
+                                      std::optional<std::int64_t> knownTime) const;
   bool fresh(const std::string& path) const;
 
   CacheOptions options_;

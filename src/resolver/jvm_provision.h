@@ -27,12 +27,12 @@ struct JvmProvisioning {
   JvmPlatform platform;
 };
 
-/// The index module's jar: every repository is first asked for what it has
-/// in the cache, then over the network, the module's POM first and then its
-/// jar. None having it throws `Exception`
-/// "Error downloading io.get-coursier.jvm.indices:index-<os>-<arch>:<version>"
-/// followed by one line per repository ("  not found: <url>").
-std::string fetchJvmIndexJar(const JvmProvisioning& p);
+/// The index module's files (its jar), resolved and fetched like any module:
+/// through the cache of every repository first, then the network. Failures
+/// throw the resolver's `ResolutionError` ("Error downloading
+/// io.get-coursier.jvm.indices:index-<os>-<arch>:<version>" and one line per
+/// repository).
+std::vector<std::string> fetchJvmIndexJars(const JvmProvisioning& p);
 
 /// The extraction directory of an archive URL below the archive cache root,
 /// laid out like the artifact cache (a `file:` URL under "file").

@@ -35,7 +35,10 @@ class JvmProvisionTest : public ::testing::Test {
   void publishIndex(const std::string& version, const std::vector<FixtureEntry>& entries) {
     std::string dir = repo_ + kModuleDir + "/" + version;
     writeFixture(dir + "/index-linux-amd64-" + version + ".pom",
-                 "<project><modelVersion>4.0.0</modelVersion></project>\n");
+                 "<project><modelVersion>4.0.0</modelVersion>"
+                 "<groupId>io.get-coursier.jvm.indices</groupId>"
+                 "<artifactId>index-linux-amd64</artifactId><version>" + version +
+                     "</version></project>\n");
     testing::writeArchive(dir + "/index-linux-amd64-" + version + ".jar", "zip", entries);
   }
 
@@ -126,8 +129,8 @@ TEST_F(JvmProvisionTest, IndexModuleErrors) {
   FileCache cache(options());
   EXPECT_EQ(vantle::testing::errorOf(
                 [&] { provisionJavaHome("zulu:25", provisioning(cache, root, "9.9")); }),
-            "java.lang.Exception: Error downloading io.get-coursier.jvm.indices:"
-            "index-linux-amd64:9.9\n  not found: " +
+            "coursier.error.ResolutionError$CantDownloadModule: Error downloading "
+            "io.get-coursier.jvm.indices:index-linux-amd64:9.9\n  not found: " +
                 repo_ + kModuleDir + "/9.9/index-linux-amd64-9.9.pom");
 
   publishIndex("0.0.3", {FixtureEntry::file("README", "no index here")});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fsproc/fd.h"
 
@@ -19,6 +20,9 @@ bool isDirectory(const std::string& path);
 /// The whole content, or nothing when the file does not exist. Other
 /// failures throw `IOException` naming the path.
 std::optional<std::string> readWholeFile(const std::string& path);
+/// The whole content with the modification time (ms), read through one open
+/// descriptor; nothing when the file does not exist.
+std::optional<std::pair<std::string, std::int64_t>> readWholeFileWithTime(const std::string& path);
 /// Creates the directory and its parents; existing ones are fine.
 void makeDirectories(const std::string& path);
 /// The parent directory of a path ("/a/b" -> "/a").

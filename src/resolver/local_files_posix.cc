@@ -36,21 +36,40 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+std::optional<std::pair<std::string, std::int64_t>> readWholeFileWithTime(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail(path, "cannot open", errno);
   }
   fylo::Fd owner(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(path, "cannot stat", errno);
   std::string out;
-  char buf[65536];
+  // Read up to the size fstat reported, then once more to see the end.
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t have = 0;
+  while (have < out.size()) {
+    const auto n = fylo::readSome(fd, out.data() + have, out.size() - have);
+    if (n == 0) break;
+    have += n;
+  }
+  out.resize(have);
+  char buf[4096];
   while (true) {
     const auto n = fylo::readSome(fd, buf, sizeof buf);
     if (n == 0) break;
     out.append(buf, n);
   }
-  return out;
+  const std::int64_t millis =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return std::make_pair(std::move(out), millis);
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  auto r = readWholeFileWithTime(path);
+  if (!r) return std::nullopt;
+  return std::move(r->first);
 }
 
 void makeDirectories(const std::string& path) {

@@ -159,12 +159,15 @@ struct Resolver::Impl {
     return (ivy.metadataPattern ? *ivy.metadataPattern : ivy.pattern).substitute(vars);
   }
 
-  // Looks for the descriptor in every repository, cache first.
-  Fetched fetchDescriptor(const ModuleVersion& mv) const {
+  // Looks for the descriptor in every repository, cache first. With
+  // `localOnly`, nothing when it is in no cache but a remote repository may
+  // have it.
+  std::optional<Fetched> fetchDescriptor(const ModuleVersion& mv, bool localOnly) const {
     Fetched out;
     bool allLocal = true;
     for (const CachePass pass : {CachePass::Local, CachePass::Network}) {
       if (pass == CachePass::Network && allLocal) break;
+      if (pass == CachePass::Network && localOnly) return std::nullopt;
       out.errors.clear();
       for (std::size_t i = 0; i < repos.size(); ++i) {
         auto url = descriptorUrl(i, mv);
@@ -228,18 +231,23 @@ struct Resolver::Impl {
     return msg;
   }
 
-  // Fetches the given descriptors and metadata files, several at a time.
+  // Fetches the given descriptors and metadata files: those in the cache at
+  // once, the others several at a time.
   void fetchAll(const std::set<ModuleVersion>& poms, const std::set<Module>& metas) {
-    std::vector<ModuleVersion> pomList(poms.begin(), poms.end());
+    std::vector<ModuleVersion> pomList;
+    for (const auto& mv : poms) {
+      if (auto f = fetchDescriptor(mv, /*localOnly=*/true)) fetched[mv] = std::move(*f);
+      else pomList.push_back(mv);
+    }
     std::vector<Module> metaList(metas.begin(), metas.end());
     const std::size_t total = pomList.size() + metaList.size();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next.fetch_add(1)) < total;) {
         if (i < pomList.size()) {
-          auto f = fetchDescriptor(pomList[i]);
+          auto f = fetchDescriptor(pomList[i], /*localOnly=*/false);
           std::lock_guard<std::mutex> g(mutex);
-          fetched[pomList[i]] = std::move(f);
+          fetched[pomList[i]] = std::move(*f);
         } else {
           const auto& m = metaList[i - pomList.size()];
           auto meta = fetchMetadata(m);
@@ -248,6 +256,7 @@ struct Resolver::Impl {
         }
       }
     };
+    if (total == 0) return;
     const auto threads = std::min<std::size_t>(
         total, static_cast<std::size_t>(std::max(1, cache.options().parallelDownloads)));
     std::vector<std::thread> pool;

@@ -26,8 +26,8 @@ make_repo() {
   local repo="$1" module
   module="$repo/io/get-coursier/jvm/indices/index-$platform/$index_version"
   mkdir -p "$module" "$repo/jdks"
-  printf '<project><modelVersion>4.0.0</modelVersion></project>\n' \
-    >"$module/index-$platform-$index_version.pom"
+  printf '<project><groupId>io.get-coursier.jvm.indices</groupId><artifactId>%s</artifactId><version>%s</version></project>\n' \
+    "index-$platform" "$index_version" >"$module/index-$platform-$index_version.pom"
   python3 - "$repo" "$module/index-$platform-$index_version.jar" "$platform" "$real_java" \
     "$WORK/java-calls" <<'PY'
 import io, json, sys, tarfile, zipfile
