@@ -97,7 +97,9 @@ std::optional<std::string> WireLineReader::readLine() {
 }
 
 SocketLineReader::SocketLineReader(std::shared_ptr<WireSocket> socket)
-    : socket_(std::move(socket)), buffer_(kInitialBuffer) {}
+    : socket_(std::move(socket)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kInitialBuffer)),
+      capacity_(kInitialBuffer) {}
 
 std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
   if (socket_->closed()) throw base::IOException("Stream closed");
@@ -107,7 +109,7 @@ std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
       if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
       skipLineFeed_ = false;
     }
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const std::size_t avail = end_ - begin_;
     const char* from = start + scanned_;
     const std::size_t len = avail - scanned_;
@@ -144,13 +146,18 @@ bool SocketLineReader::fill() {
   // short, so that long runs of lines are read without copying them twice.
   if (begin_ == end_) {
     begin_ = end_ = 0;
-  } else if (begin_ > 0 && buffer_.size() - end_ < kMinRead) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  } else if (begin_ > 0 && capacity_ - end_ < kMinRead) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ < kMinRead) buffer_.resize(buffer_.size() * 2);
-  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.data() + end_, buffer_.size() - end_);
+  if (capacity_ - end_ < kMinRead) {
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.get() + end_, capacity_ - end_);
   if (n == 0) {
     ended_ = true;
     return false;

@@ -80,7 +80,9 @@ class SocketLineReader final : public WireLineReader {
   bool fill();
 
   std::shared_ptr<WireSocket> socket_;
-  std::vector<char> buffer_;
+  // Left uninitialised: only the pages that reads fill are ever touched.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   std::size_t scanned_ = 0;  // bytes after begin_ known to hold no terminator
