@@ -23,8 +23,9 @@ std::string sgr(int code) { return std::string(1, kEsc) + "[" + std::to_string(c
 
 void requireComponent(const char* name, int value) {
   if (value < 0 || value >= 256) {
-    throw vantle::base::requirementFailed(std::string("True parameter `") + name + "` must be 0 <= " + name +
-                      " < 256, not " + std::to_string(value));
+    throw vantle::base::requirementFailed(std::string("True parameter `") + name +
+                                          "` must be 0 <= " + name + " < 256, not " +
+                                          std::to_string(value));
   }
 }
 
@@ -139,8 +140,8 @@ std::string ColorCategory::lookupEscape(std::int64_t masked) const {
 
 AttrPtr ColorCategory::True(int index) const {
   if (index < 0 || index > 16777215) {
-    throw vantle::base::requirementFailed("True parameter `index` must be 273 <= index <= 16777488, not " +
-                      std::to_string(index));
+    throw vantle::base::requirementFailed(
+        "True parameter `index` must be 273 <= index <= 16777488, not " + std::to_string(index));
   }
   const int r = index >> 16;
   const int g = (index & 0xFF00) >> 8;

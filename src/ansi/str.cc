@@ -18,8 +18,8 @@ void forEachUnit(std::string_view text, F f) {
     if (cp < 0x10000) {
       f(static_cast<char16_t>(cp));
     } else {
-      f(units::highSurrogate(cp));
-      f(units::lowSurrogate(cp));
+      f(vantle::base::highSurrogate(cp));
+      f(vantle::base::lowSurrogate(cp));
     }
   }
 }
@@ -38,15 +38,18 @@ Str Str::fromArrays(std::string_view chars, std::span<const std::int64_t> colors
 
 void Str::overlayInto(std::vector<std::int64_t>& colors, const Attrs& attrs, int start, int end) {
   if (end < start) {
-    throw vantle::base::requirementFailed("end:" + std::to_string(end) + " must be greater than start:" +
-                      std::to_string(start) + " in tintraStr#overlay call");
+    throw vantle::base::requirementFailed("end:" + std::to_string(end) +
+                                          " must be greater than start:" + std::to_string(start) +
+                                          " in tintraStr#overlay call");
   }
   if (start < 0) {
-    throw vantle::base::requirementFailed("start:" + std::to_string(start) + " must be greater than or equal to 0");
+    throw vantle::base::requirementFailed("start:" + std::to_string(start) +
+                                          " must be greater than or equal to 0");
   }
   if (static_cast<std::size_t>(end) > colors.size()) {
-    throw vantle::base::requirementFailed("end:" + std::to_string(end) +
-                      " must be less than or equal to length:" + std::to_string(colors.size()));
+    throw vantle::base::requirementFailed(
+        "end:" + std::to_string(end) +
+        " must be less than or equal to length:" + std::to_string(colors.size()));
   }
   for (int i = start; i < end; ++i) {
     auto& s = colors[static_cast<std::size_t>(i)];
@@ -110,9 +113,9 @@ std::string Str::render() const {
     if (cp >= 0x10000 && colors[unit + 1] != current) {
       // The two halves of a pair differ in style: the escapes go between
       // them, each half then standing alone.
-      vantle::base::appendCodePoint(out, units::highSurrogate(cp));
+      vantle::base::appendCodePoint(out, vantle::base::highSurrogate(cp));
       moveTo(colors[unit + 1]);
-      vantle::base::appendUtf16Unit(out, units::lowSurrogate(cp));
+      vantle::base::appendUtf16Unit(out, vantle::base::lowSurrogate(cp));
     } else {
       out.append(chars, from, pos - from);
     }

@@ -4,23 +4,6 @@
 
 namespace tintra::units {
 
-namespace {
-
-bool startsWithLoneLow(std::string_view piece) {
-  return piece.size() >= 3 && static_cast<unsigned char>(piece[0]) == 0xED &&
-         static_cast<unsigned char>(piece[1]) >= 0xB0 &&
-         static_cast<unsigned char>(piece[1]) <= 0xBF;
-}
-
-// Whether a lone surrogate in its 3-byte form starts at byte `i`.
-bool surrogateAt(std::string_view text, std::size_t i) {
-  return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xED &&
-         (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0 &&
-         (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 std::optional<std::string> repair(std::string_view text) {
   // The strict check refuses surrogates, so the text is checked and decoded
   // in the segments between them.
@@ -28,7 +11,7 @@ std::optional<std::string> repair(std::string_view text) {
   bool changed = false;
   std::size_t from = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    const bool atSurrogate = i < text.size() && surrogateAt(text, i);
+    const bool atSurrogate = i < text.size() && vantle::base::surrogateAt(text, i);
     if (!atSurrogate && i < text.size()) continue;
     const std::string_view segment = text.substr(from, i - from);
     if (vantle::base::findMalformedUtf8(segment)) {
@@ -46,7 +29,7 @@ std::optional<std::string> repair(std::string_view text) {
 }
 
 void appendJoined(std::string& out, std::string_view piece) {
-  if (!startsWithLoneLow(piece)) {
+  if (!vantle::base::surrogateAt(piece, 0, /*lowOnly=*/true)) {
     out.append(piece);
     return;
   }
@@ -85,9 +68,9 @@ std::string slice(std::string_view text, std::size_t start, std::size_t end) {
     if (highIn && lowIn) {
       out.append(text.substr(from, pos - from));
     } else if (highIn) {
-      vantle::base::appendCodePoint(out, highSurrogate(cp));
+      vantle::base::appendCodePoint(out, vantle::base::highSurrogate(cp));
     } else if (lowIn) {
-      vantle::base::appendCodePoint(out, lowSurrogate(cp));
+      vantle::base::appendCodePoint(out, vantle::base::lowSurrogate(cp));
     }
     unit += 2;
   }

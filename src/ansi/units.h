@@ -28,12 +28,5 @@ std::string canonical(std::string_view text);
 /// start <= end <= the text's UTF-16 length.
 std::string slice(std::string_view text, std::size_t start, std::size_t end);
 
-/// The two UTF-16 code units of a supplementary code point.
-inline char16_t highSurrogate(char32_t cp) {
-  return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-}
-inline char16_t lowSurrogate(char32_t cp) {
-  return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-}
 
 }  // namespace tintra::units

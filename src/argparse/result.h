@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "argparse/arg_sig.h"
+#include "base/result.h"
 
 namespace clivo {
 
@@ -72,36 +73,37 @@ struct Failure {
   std::string toString() const;
 };
 
-/// A success holding a T, or a `Failure`.
+/// A success holding a T, or a `Failure` (base's result with the parse
+/// stages' failure).
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  static Result success(T value) { return Result(std::in_place_index<0>, std::move(value)); }
-  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+  static Result success(T value) { return Result(State(std::move(value))); }
+  Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT: implicit
 
-  bool isSuccess() const noexcept { return state_.index() == 0; }
+  bool isSuccess() const noexcept { return state_.ok(); }
   /// The value; the caller has checked `isSuccess()`.
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  const T& value() const& { return state_.value(); }
+  T&& value() && { return std::move(state_).value(); }
   /// The failure; the caller has checked `!isSuccess()`.
-  const Failure& failure() const& { return std::get<1>(state_); }
-  Failure&& failure() && { return std::get<1>(std::move(state_)); }
+  const Failure& failure() const& { return state_.failure(); }
+  Failure&& failure() && { return std::move(state_).failure(); }
 
   /// On a success the result of `f` on the value; a failure passes on
   /// unchanged and `f` is not called.
   template <typename F>
   auto flatMap(F&& f) && -> decltype(f(std::declval<T>())) {
-    if (!isSuccess()) return std::get<1>(std::move(state_));
-    return f(std::get<0>(std::move(state_)));
+    if (!isSuccess()) return std::move(state_).failure();
+    return f(std::move(state_).value());
   }
 
   friend bool operator==(const Result&, const Result&) = default;
 
  private:
-  template <std::size_t I, typename V>
-  Result(std::in_place_index_t<I> i, V&& v) : state_(i, std::forward<V>(v)) {}
+  using State = vantle::base::Result<T, Failure>;
+  explicit Result(State state) : state_(std::move(state)) {}
 
-  std::variant<T, Failure> state_;
+  State state_;
 };
 
 }  // namespace clivo

@@ -22,7 +22,7 @@ std::optional<std::string> baseNameMapper(const std::string& s, char sep) {
     const std::size_t start = pos;
     const char32_t cp = vantle::base::nextCodePoint(s, pos);
     // A supplementary character is two UTF-16 units, each of the last class.
-    const char32_t unit = cp > 0xFFFF ? 0xD800 : cp;
+    const char32_t unit = vantle::base::firstUtf16Unit(cp);
     if (unicode::digitValue(unit) >= 0) {
       if (state == State::Lower || state == State::Upper) out += sep;
       out.append(s, start, pos - start);
@@ -48,45 +48,6 @@ std::optional<std::string> kebabCaseNameMapper(const std::string& s) {
 
 std::optional<std::string> nullNameMapper(const std::string&) { return std::nullopt; }
 
-std::string literalize(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '"';
-  for (const char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 32) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;  // bytes of non-ASCII characters pass unchanged
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string literalize(std::string_view s) { return vantle::base::literalize(s); }
 
 }  // namespace clivo::Util

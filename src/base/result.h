@@ -1,6 +1,8 @@
 // A value or a failure, for parsing steps that are documented to succeed or
 // fail rather than to throw. Only the caller that must stop turns a failure
-// into an exception (`orThrow`).
+// into an exception (`orThrow`). The one result template: the named result
+// types of the layers above (clivo::Result, the daemon's Result, grammo's
+// Parsed) are built on it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ class [[nodiscard]] Result {
   T&& value() && { return std::get<0>(std::move(state_)); }
   /// The failure; the caller has checked `!ok()`.
   const E& failure() const& { return std::get<1>(state_); }
+  E&& failure() && { return std::get<1>(std::move(state_)); }
 
   /// The value, or throws what `makeError(failure)` returns.
   template <typename MakeError>

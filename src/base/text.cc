@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <cstdio>
+
 #include "base/error.h"
 
 namespace vantle::base {
@@ -7,6 +9,12 @@ namespace vantle::base {
 namespace {
 
 bool isCont(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+void appendHexEscape(std::string& out, unsigned unit) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04x", unit & 0xFFFFu);
+  out += buf;
+}
 
 // Length of a well-formed WTF-8 sequence led by `b` (1 for stray bytes).
 std::size_t seqLength(unsigned char b) noexcept {
@@ -71,7 +79,7 @@ Step decodeStep(std::string_view bytes, std::size_t pos) noexcept {
     const unsigned char b3 = at(pos + 2);
     if (malformed3(b1, b2, b3)) return {kReplacementChar, malformed3Length(b1, b2), true, false};
     const char32_t cp = ((b1 & 0x0F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
-    if (cp >= 0xD800 && cp <= 0xDFFF) return {kReplacementChar, 3, true, false};
+    if (isSurrogate(cp)) return {kReplacementChar, 3, true, false};
     return {cp, 3, false, false};
   }
   if ((b1 & 0xF8) == 0xF0) {
@@ -108,8 +116,8 @@ class Utf16Cursor {
     }
     const char32_t cp = nextCodePoint(text_, pos_);
     if (cp >= 0x10000) {
-      pending_ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      pending_ = lowSurrogate(cp);
+      return highSurrogate(cp);
     }
     return static_cast<char16_t>(cp);
   }
@@ -199,11 +207,18 @@ void appendUtf16Unit(std::string& out, char16_t unit) {
       const auto b2 = static_cast<unsigned char>(out[out.size() - 1]);
       const char32_t high = 0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
       out.resize(out.size() - 3);
-      appendCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+      appendCodePoint(out, joinSurrogates(high, unit));
       return;
     }
   }
   appendCodePoint(out, unit);
+}
+
+bool surrogateAt(std::string_view text, std::size_t i, bool lowOnly) noexcept {
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xED) return false;
+  const auto b1 = static_cast<unsigned char>(text[i + 1]);
+  return (lowOnly ? (b1 & 0xF0) == 0xB0 : (b1 & 0xE0) == 0xA0) &&
+         isCont(static_cast<unsigned char>(text[i + 2]));
 }
 
 bool hasLoneSurrogate(std::string_view text) noexcept {
@@ -265,6 +280,92 @@ std::optional<MalformedSpan> findMalformedUtf8(std::string_view bytes) noexcept 
 std::string decodeUtf8Strict(std::string_view bytes) {
   if (const auto bad = findMalformedUtf8(bytes)) throw MalformedInputException(bad->length);
   return std::string(bytes);
+}
+
+void Utf8Checker::feed(std::string_view piece) {
+  if (!carry_.empty()) {
+    // Complete the cut sequence with the piece's first bytes (a sequence has
+    // at most 4).
+    const std::string head = carry_ + std::string(piece.substr(0, 4 - carry_.size()));
+    const Step step = decodeStep(head, 0);
+    if (step.atEnd) {
+      carry_ = head;  // still cut: the piece was shorter than what it lacks
+      return;
+    }
+    if (step.malformed) throw MalformedInputException(step.length);
+    piece.remove_prefix(step.length - carry_.size());
+    carry_.clear();
+  }
+  for (std::size_t pos = 0; pos < piece.size();) {
+    if (static_cast<unsigned char>(piece[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Step step = decodeStep(piece, pos);
+    if (step.atEnd) {
+      carry_ = std::string(piece.substr(pos));
+      return;
+    }
+    if (step.malformed) throw MalformedInputException(step.length);
+    pos += step.length;
+  }
+}
+
+void Utf8Checker::finish() {
+  if (carry_.empty()) return;
+  const Step step = decodeStep(carry_, 0);
+  carry_.clear();
+  throw MalformedInputException(step.length);
+}
+
+std::string literalize(std::string_view text, bool escapeNonAscii) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    switch (cp) {
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      default:
+        break;
+    }
+    if (cp < 32) {
+      appendHexEscape(out, static_cast<unsigned>(cp));
+    } else if (escapeNonAscii && cp >= 127) {
+      if (cp > 0xFFFF) {  // two UTF-16 units, each escaped
+        appendHexEscape(out, highSurrogate(cp));
+        appendHexEscape(out, lowSurrogate(cp));
+      } else {
+        appendHexEscape(out, static_cast<unsigned>(cp));
+      }
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace vantle::base

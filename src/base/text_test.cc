@@ -138,3 +138,46 @@ TEST(Text, SurrogatesJoinAndAreWrittenAsQuestionMarks) {
 
 }  // namespace
 }  // namespace vantle::base
+
+namespace vantle::base {
+namespace {
+
+// The checker fails where a whole strict decode fails, at every place where
+// the input may be cut into two pieces.
+TEST(Utf8Checker, AgreesWithTheWholeStrictDecodeWhereverThePiecesAreCut) {
+  const std::string samples[] = {
+      "a\xc3\xa9z",
+      "\xe2\x82\xac\xf0\x9f\x98\x80",
+      "ok\xc3",
+      "\xed\xa0\x80x",
+      "\xf0\x9f\x98",
+      "\xe0\x80\xaf",
+      "a\xf4\x90\x80\x80",
+      "\xc3\x28",
+  };
+  for (const std::string& s : samples) {
+    std::string whole;
+    try {
+      decodeUtf8Strict(s);
+      whole = "ok";
+    } catch (const MalformedInputException& e) {
+      whole = e.toString();
+    }
+    for (std::size_t cut = 0; cut <= s.size(); ++cut) {
+      std::string pieces;
+      try {
+        Utf8Checker checker;
+        checker.feed(std::string_view(s).substr(0, cut));
+        checker.feed(std::string_view(s).substr(cut));
+        checker.finish();
+        pieces = "ok";
+      } catch (const MalformedInputException& e) {
+        pieces = e.toString();
+      }
+      EXPECT_EQ(pieces, whole) << testing::PrintToString(s) << " cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantle::base

@@ -74,8 +74,8 @@ class Result {
   using Failure = daemon::Failure;
   using SerializedException = daemon::SerializedException;
 
-  Result(Success s) : state_(std::move(s)) {}  // NOLINT: implicit, like the variant
-  Result(Failure f) : state_(std::move(f)) {}  // NOLINT: implicit, like the variant
+  Result(Success s) : state_(std::move(s)) {}  // NOLINT: implicit, like base's result
+  Result(Failure f) : state_(std::move(f)) {}  // NOLINT: implicit, like base's result
 
   /// A failure of the left text (other fields at their defaults), or a
   /// success of the value.
@@ -84,11 +84,11 @@ class Result {
     return Failure{.error = either.failure()};
   }
 
-  bool isSuccess() const noexcept { return state_.index() == 0; }
+  bool isSuccess() const noexcept { return state_.ok(); }
   /// The success; the caller has checked `isSuccess()`.
-  const Success& success() const { return std::get<0>(state_); }
+  const Success& success() const { return state_.value(); }
   /// The failure; the caller has checked `!isSuccess()`.
-  const Failure& failure() const { return std::get<1>(state_); }
+  const Failure& failure() const { return state_.failure(); }
 
   /// The value; a failure throws as `Failure::get` does.
   const T& get() const {
@@ -104,7 +104,7 @@ class Result {
   friend bool operator==(const Result&, const Result&) = default;
 
  private:
-  std::variant<Success, Failure> state_;
+  base::Result<Success, Failure> state_;
 };
 
 }  // namespace vantle::api::daemon

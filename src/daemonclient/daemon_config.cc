@@ -1,6 +1,7 @@
 #include "daemonclient/daemon_config.h"
 
 #include "base/error.h"
+#include "base/url_text.h"
 #include "daemonapi/non_fatal.h"
 #include "daemonclient/file_ops.h"
 #include "fsproc/file_read.h"
@@ -33,15 +34,16 @@ std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& 
   if (javaVersion != other.javaVersion) changed("Java version", javaVersion, other.javaVersion);
   if (jvmOpts != other.jvmOpts) changed("JVM options", listText(jvmOpts), listText(other.jvmOpts));
   if (vantleRepositories != other.vantleRepositories) {
-    changed("Vantle repositories", listText(vantleRepositories),
-            listText(other.vantleRepositories));
+    // Repository URLs can carry credentials: shown masked.
+    changed("Vantle repositories", base::maskUrlUserInfo(listText(vantleRepositories)),
+            base::maskUrlUserInfo(listText(other.vantleRepositories)));
   }
   return messages;
 }
 
 std::string DaemonConfig::toString() const {
   return "DaemonConfig(" + vantleVersion + "," + javaVersion + "," + listText(jvmOpts) + "," +
-         listText(vantleRepositories) + ")";
+         base::maskUrlUserInfo(listText(vantleRepositories)) + ")";
 }
 
 const quarlo::ReadWriter<DaemonConfig>& DaemonConfig::rw() {

@@ -36,6 +36,9 @@ TEST(DaemonConfig, MismatchMessagesGoFromTheOldValueToTheNewOneInFieldOrder) {
        {"Vantle version changed (0.1.0 -> 2)", "Java version changed ( -> j)",
         "JVM options changed (List(-Xmx1g, -Dx=1) -> List())",
         "Vantle repositories changed (List(central) -> List(r))"}},
+      {"credentials in a repository URL are masked",
+       {"0.1.0", "", {"-Xmx1g", "-Dx=1"}, {"https://user:secret@nexus.example/repo"}},
+       {"Vantle repositories changed (List(central) -> List(https://***@nexus.example/repo))"}},
   };
   for (const auto& c : cases) EXPECT_EQ(kBase.checkMismatchAgainst(c.other), c.want) << c.description;
   EXPECT_EQ(kBase.toString(), "DaemonConfig(0.1.0,,List(-Xmx1g, -Dx=1),List(central))");

@@ -89,6 +89,38 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
   return exitCode;
 }
 
+DaemonRpc::Initialize VantleServerLauncher::handshake(
+    const std::optional<fylo::Path>& javaHome) const {
+  return DaemonRpc::Initialize{
+      .interactive = constants::hasConsole(),
+      .clientPid = fylo::currentPid(),
+      .clientVantleVersion = constants::BuildInfo::vantleVersion,
+      .clientJavaVersion = javaVersionOf(javaHome),
+      .clientJvmOpts = jvmOpts,
+      .args = args,
+      .env = env,
+      .userSpecifiedProperties = client::getUserSetProperties(),
+      .vantleRepositories = vantleRepositories,
+  };
+}
+
+void VantleServerLauncher::failForTesting(const std::shared_ptr<DaemonRpc::Client>& client,
+                                          const fylo::Path& daemonDir,
+                                          const base::LogSink& log) const {
+  // The run goes on on a thread of its own while this one fails; closing the
+  // connection ends that thread's read.
+  fylo::LibraryThread sender = fylo::LibraryThread::start("force-failure", [client] {
+    try {
+      client->apply(DaemonRpc::ClientToServer::RunCommand{});
+    } catch (...) {
+    }
+  });
+  log("Force failure for testing in " + std::to_string(forceFailureForTestingMillisDelay) +
+      "ms: " + daemonDir.toString());
+  base::Clock::system().sleepMillis(forceFailureForTestingMillisDelay);
+  throw base::Exception(kForcedFailure + daemonDir.toString());
+}
+
 std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
                                           const std::optional<fylo::Path>& javaHome,
                                           const fylo::Path& daemonDir,
@@ -106,14 +138,8 @@ std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
   std::int32_t exitCode;
   try {
     rpc::SocketStreams streams = rpc::openSocketStreams(fylo::Fd::borrow(connection.fd()));
-    const DaemonRpc::Initialize initialize{
-        constants::hasConsole(),          fylo::currentPid(),
-        constants::BuildInfo::vantleVersion, javaVersionOf(javaHome),
-        jvmOpts,                          args,
-        env,                              client::getUserSetProperties(),
-        vantleRepositories};
     std::shared_ptr<DaemonRpc::Client> client = DaemonRpc::createClient(
-        initialize, std::move(streams.reader), std::move(streams.printer),
+        handshake(javaHome), std::move(streams.reader), std::move(streams.printer),
         [&outRelay](const rpc::RpcConsole::Message& m) { outRelay.handle(m); },
         [&errRelay](const rpc::RpcConsole::Message& m) { errRelay.handle(m); },
         DaemonRpc::defaultRunSubprocessWithStreams(streamsOpt));
@@ -122,18 +148,7 @@ std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
       client->close();
       exitCode = *received;
     } else {
-      // The run goes on on a thread of its own while this one fails; the
-      // connection's closing ends that thread's read.
-      fylo::LibraryThread sender = fylo::LibraryThread::start("force-failure", [client] {
-        try {
-          client->apply(DaemonRpc::ClientToServer::RunCommand{});
-        } catch (...) {
-        }
-      });
-      log("Force failure for testing in " + std::to_string(forceFailureForTestingMillisDelay) +
-          "ms: " + daemonDir.toString());
-      base::Clock::system().sleepMillis(forceFailureForTestingMillisDelay);
-      throw base::Exception(kForcedFailure + daemonDir.toString());
+      failForTesting(client, daemonDir, log);
     }
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ struct VantleServerLauncher {
   /// reported once on the error target at the end, and turns 0 into 1.
   std::int32_t runRpc(client::Socket& connection, const std::optional<fylo::Path>& javaHome,
                       const fylo::Path& daemonDir, const base::LogSink& log) const;
+
+ private:
+  /// The handshake of this run.
+  DaemonRpc::Initialize handshake(const std::optional<fylo::Path>& javaHome) const;
+  /// The forced-failure path: sends the run command on another thread, then
+  /// fails with "Force failure for testing: <daemonDir>" after the delay.
+  [[noreturn]] void failForTesting(const std::shared_ptr<DaemonRpc::Client>& client,
+                                   const fylo::Path& daemonDir, const base::LogSink& log) const;
 };
 
 }  // namespace vantle::launcher

@@ -268,8 +268,8 @@ StartedProcess::StartedProcess(std::int64_t pid, Fd pidfd, Fd parentEnds[3])
 }
 
 StartedProcess::~StartedProcess() {
-  // The descriptors close with their owners; a child still running is left running (a daemon outlives its
-  // launcher); one that has ended is reaped so that no zombie stays.
+  // The descriptors close with their owners; a child still running is left running (a daemon
+  // outlives its launcher); one that has ended is reaped so that no zombie stays.
   std::lock_guard<std::mutex> lock(mutex_);
   reapIfEnded();
 }

@@ -1,22 +1,17 @@
 #include "fsproc/internals.h"
 
-#include <memory>
+#include "fsproc/transfer.h"
 
 namespace fylo::Internals {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 8192;
+constexpr std::int32_t kBufferSize = 8192;
 
 }  // namespace
 
 void transfer0(strevo::InputStream& src, const Sink& sink, bool closeSource) {
-  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
-  for (;;) {
-    const std::size_t n = src.read(buffer.get(), kBufferSize);
-    if (n == 0) break;
-    sink(buffer.get(), n);
-  }
+  strevo::Internal::copyAll(src, sink, kBufferSize, kBufferSize, 1);
   if (closeSource) src.close();
 }
 

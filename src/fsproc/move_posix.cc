@@ -128,9 +128,8 @@ void Move::operator()(const Path& from, const Path& to, bool overwrite, bool ato
                       bool createParents) const {
   if (createParents && to.segmentCount() > 0) makeDir.all(to / up, true);
   if (to.startsWith(from)) {
-    throw vantle::base::requirementFailed(
-        "Can't move a directory into itself: " + to.toString() + " is inside " +
-        from.toString());
+    throw vantle::base::requirementFailed("Can't move a directory into itself: " + to.toString() +
+                                          " is inside " + from.toString());
   }
   checker().value()->onWrite(from);
   checker().value()->onWrite(to);

@@ -44,9 +44,8 @@ Path pwd() { return dynamicPwdFunction().value()(); }
 const vantle::base::ScopedSetting<std::shared_ptr<Checker>>& checker() { return package().checker; }
 
 const Path& home() {
-  static const vantle::base::Lazy<Path> value([] {
-    return Path(detail::homeText(detail::accountHome(), vantle::base::envVar("HOME")));
-  });
+  static const vantle::base::Lazy<Path> value(
+      [] { return Path(detail::homeText(detail::accountHome(), vantle::base::envVar("HOME"))); });
   return value.get();
 }
 

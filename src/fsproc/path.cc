@@ -38,8 +38,7 @@ PlatformPath Path::build(const PlatformPath& converted) {
   if (k > elements.size() / 2) throw PathError::AbsolutePathOutsideRoot::instance();
   PlatformPath normalised = converted.normalize();
   if (!normalised.isAbsolute()) {
-    throw vantle::base::requirementFailed(normalised.text() +
-                                                 " is not an absolute path");
+    throw vantle::base::requirementFailed(normalised.text() + " is not an absolute path");
   }
   return normalised;
 }
@@ -50,8 +49,7 @@ Path Path::operator/(const PathChunk& chunk) const {
       wrapped_.resolve(PlatformPath::parse(chunk.toString(), wrapped_.fileSystem()));
   PlatformPath normalised = joined.normalize();
   if (!normalised.isAbsolute()) {
-    throw vantle::base::requirementFailed(normalised.text() +
-                                                 " is not an absolute path");
+    throw vantle::base::requirementFailed(normalised.text() + " is not an absolute path");
   }
   return Path(std::move(normalised), Normalised{});
 }

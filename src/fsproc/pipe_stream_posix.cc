@@ -103,7 +103,8 @@ void PipeOutputStream::write(const std::uint8_t* data, std::size_t size) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) throwIoError("write failed", errno);
-      if (!waitReady(fd_.get(), POLLOUT, *cancel_)) throw vantle::base::IOException("Stream closed");
+      if (!waitReady(fd_.get(), POLLOUT, *cancel_))
+        throw vantle::base::IOException("Stream closed");
       continue;
     }
     data += n;

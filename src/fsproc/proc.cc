@@ -118,10 +118,9 @@ SubProcess proc::spawn(const SpawnOptions& options) const {
 
 CommandResult proc::call(const CallOptions& o) const {
   auto queue = std::make_shared<ChunkQueue>();
-  SubProcess child = spawn(SpawnOptions{o.cwd, o.env, o.stdin, gathering(o.stdout, queue, true),
-                                        gathering(o.stderr, queue, false), o.mergeErrIntoOut,
-                                        o.propagateEnv, o.shutdownGracePeriod, o.destroyOnExit,
-                                        o.log});
+  SubProcess child = spawn(SpawnOptions{
+      o.cwd, o.env, o.stdin, gathering(o.stdout, queue, true), gathering(o.stderr, queue, false),
+      o.mergeErrIntoOut, o.propagateEnv, o.shutdownGracePeriod, o.destroyOnExit, o.log});
   child.join(o.timeout, o.shutdownGracePeriod);
   CommandResult result(commandChunks(), child.exitCode(), queue->take());
   if (o.check && result.exitCode() != 0) throw SubprocessException(std::move(result));

@@ -42,9 +42,8 @@ std::strong_ordering toOrdering(int c) noexcept {
 RelPath::RelPath(std::vector<std::string> segments, std::int32_t ups)
     : segments_(std::move(segments)), ups_(ups) {
   if (ups_ < 0) {
-    throw vantle::base::requirementFailed(
-        "ups must be non-negative, but it is " + std::to_string(ups_) + " in " +
-        relText(segments_, ups_));
+    throw vantle::base::requirementFailed("ups must be non-negative, but it is " +
+                                          std::to_string(ups_) + " in " + relText(segments_, ups_));
   }
 }
 
@@ -61,8 +60,7 @@ RelPath::RelPath(const Uri& uri) : RelPath(fromPlatform(PathConvertible<Uri>::ap
 
 RelPath RelPath::fromPlatform(const PlatformPath& parsed, bool isDriveRelative) {
   if (parsed.isAbsolute() || isDriveRelative) {
-    throw vantle::base::requirementFailed(parsed.text() +
-                                                 " is not a relative path");
+    throw vantle::base::requirementFailed(parsed.text() + " is not a relative path");
   }
   std::vector<std::string> segments;
   std::int32_t ups = 0;
@@ -100,9 +98,8 @@ RelPath RelPath::make(std::vector<std::string> segments, std::int32_t ups) const
 
 SubPath RelPath::asSubPath() const {
   if (ups_ != 0) {
-    throw vantle::base::requirementFailed(
-        "ups must be zero, but it is " + std::to_string(ups_) + " in " +
-        toString());
+    throw vantle::base::requirementFailed("ups must be zero, but it is " + std::to_string(ups_) +
+                                          " in " + toString());
   }
   return SubPath(segments_);
 }

@@ -9,8 +9,7 @@ namespace fylo {
 
 void Remove::All::operator()(const Path& path, bool ignoreFailures) const {
   if (path.segmentCount() == 0) {
-    throw vantle::base::requirementFailed(
-        "Cannot remove a root directory: " + path.toString());
+    throw vantle::base::requirementFailed("Cannot remove a root directory: " + path.toString());
   }
   checker().value()->onWrite(path);
   const bool link = isLink(path);

@@ -260,7 +260,8 @@ std::unique_ptr<strevo::OutputStream> sinkOver(Fd fd, const std::shared_ptr<Stre
   return std::make_unique<PipeOutputStream>(std::move(fd), cancel);
 }
 
-std::unique_ptr<strevo::InputStream> sourceOver(Fd fd, const std::shared_ptr<StreamCancel>& cancel) {
+std::unique_ptr<strevo::InputStream> sourceOver(Fd fd,
+                                                const std::shared_ptr<StreamCancel>& cancel) {
   if (!fd.valid()) return std::make_unique<NullInputStream>();
   return std::make_unique<PipeInputStream>(std::move(fd), cancel);
 }

@@ -14,8 +14,8 @@ std::int64_t clampBufferSize(std::size_t available, std::int32_t minSize, std::i
 
 }  // namespace
 
-void transfer0(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
-               std::int32_t growthFactor) {
+void copyAll(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
+             std::int32_t growthFactor) {
   std::int64_t length = clampBufferSize(src.available(), minSize, maxSize);
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
   // 64 bits: a copy of more than 2 GiB must not wrap the running total.
@@ -30,6 +30,11 @@ void transfer0(InputStream& src, const Sink& sink, std::int32_t minSize, std::in
       buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
     }
   }
+}
+
+void transfer0(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
+               std::int32_t growthFactor) {
+  copyAll(src, sink, minSize, maxSize, growthFactor);
   src.close();
 }
 

@@ -20,6 +20,14 @@ using Sink = std::function<void(const std::uint8_t* buffer, std::size_t count)>;
 /// read or write propagates and leaves `src` open.
 void transfer(InputStream& src, OutputStream& dest);
 
+/// The one copy loop: reads `src` to its end into `sink`, leaving `src` open.
+/// The buffer starts at what `src` reports available, clamped to
+/// [`minSize`, `maxSize`]; once more than `growthFactor` buffer lengths have
+/// been copied in total it doubles (never above `maxSize`). A failing read or
+/// sink propagates.
+void copyAll(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
+             std::int32_t growthFactor);
+
 /// Copies `src` into `sink` and closes `src` at its end. The buffer starts at
 /// what `src` reports available, clamped to [`minSize`, `maxSize`]; once more
 /// than `growthFactor` buffer lengths have been copied in total it doubles

@@ -90,7 +90,7 @@ TEST_F(FakeJavaTest, DaemonStartsInItsDirectoryWithItsOutputInFiles) {
   const fylo::Path daemonDir(dir.file("o/vantle-daemon"));
   std::filesystem::create_directories(daemonDir.toString());
   testing::writeFile(daemonDir.toString() + "/stdout", "an older daemon's output, longer\n");
-  settings.mode = constants::OutFolderMode::BSP;
+  settings.mode = constants::OutFolderMode::Bsp;
   fylo::SubProcess daemon = VPL::launchVantleDaemon(daemonDir, settings);
   daemon.waitFor(-1);
   EXPECT_EQ(testing::readFile(daemonDir.toString() + "/stdout"), "to-out\n");

@@ -24,7 +24,7 @@ namespace vantle::launcher {
 
 /// What both kinds of child JVM are launched with.
 struct LaunchSettings {
-  constants::OutFolderMode mode = constants::OutFolderMode::REGULAR;
+  constants::OutFolderMode mode = constants::OutFolderMode::Regular;
   std::vector<fylo::Path> classPath;
   bool useFileLocks = false;
   fylo::Path workspace = fylo::Path("/");

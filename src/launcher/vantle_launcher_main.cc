@@ -121,7 +121,7 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   if (env.contains("VANTLE_TEST_EXIT_AFTER_BSP_CHECK")) return kExitSuccess;
   const ErrorOutput err(streams);
   const RunFlags flags = readFlags(args);
-  const OutFolderMode mode = flags.bspMode ? OutFolderMode::BSP : OutFolderMode::REGULAR;
+  const OutFolderMode mode = flags.bspMode ? OutFolderMode::Bsp : OutFolderMode::Regular;
   const OutputDirectoryLayout::Resolved layout = OutputDirectoryLayout::resolve(mode, workspace, env);
   const bool dedicatedBsp =
       flags.bspMode && OutputDirectoryLayout::bspOutOverride(workspace, env).has_value();

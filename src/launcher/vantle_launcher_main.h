@@ -43,7 +43,7 @@ struct VantleLauncherMain {
   /// The values of the daemon road.
   struct DaemonRoad {
     std::vector<std::string> words;
-    constants::OutFolderMode mode = constants::OutFolderMode::REGULAR;
+    constants::OutFolderMode mode = constants::OutFolderMode::Regular;
     std::string outDir;
     std::vector<fylo::Path> classPath;
     bool useFileLocks = false;

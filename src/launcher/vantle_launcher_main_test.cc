@@ -196,7 +196,7 @@ struct DaemonRoadTest : MainTest {
   Main::DaemonRoad values() {
     testing::writeFile(ws + "/.vantle-jvm-opts", "-Dj=1\n");
     return Main::DaemonRoad{.words = {"w1", "w2"},
-                            .mode = constants::OutFolderMode::REGULAR,
+                            .mode = constants::OutFolderMode::Regular,
                             .outDir = "out",
                             .classPath = {},
                             .useFileLocks = true,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/result.h"
 #include "pcomb/parser_input.h"
 #include "pcomb/parsing_run.h"
 
@@ -69,15 +70,15 @@ class Parsed {
   explicit Parsed(Success s) : state_(std::move(s)) {}
   explicit Parsed(Failure f) : state_(std::move(f)) {}
 
-  bool isSuccess() const noexcept { return state_.index() == 0; }
+  bool isSuccess() const noexcept { return state_.ok(); }
   /// The success; the caller has checked `isSuccess()`.
-  const Success& success() const { return std::get<0>(state_); }
+  const Success& success() const { return state_.value(); }
   /// The failure; the caller has checked `!isSuccess()`.
-  const Failure& failure() const { return std::get<1>(state_); }
+  const Failure& failure() const { return state_.failure(); }
   std::string toString() const { return isSuccess() ? success().toString() : failure().toString(); }
 
  private:
-  std::variant<Success, Failure> state_;
+  vantle::base::Result<Success, Failure> state_;
 };
 
 /// Runs `parser` over `input` from `startIndex` and returns the final run.

@@ -7,13 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace grammo::internal {
 
 /// The text between double quotes, each UTF-16 unit escaped: \b \t \n \f \r,
 /// \" and \\, any other unit below 32 (and, with `unicode`, any unit from 127
 /// up) as \u and four lower-case hex digits; every other unit unchanged.
 /// Never fails.
-std::string literalize(std::string_view text, bool unicode = false);
+inline std::string literalize(std::string_view text, bool unicode = false) {
+  return vantle::base::literalize(text, unicode);
+}
 
 /// The byte offsets at which the lines of `text` start: 0, then the offset
 /// after each line break, then the text's length when it ends with a break.

@@ -14,7 +14,7 @@ int runLayout(const Args& args) {
   }
   using Layout = internal::OutputDirectoryLayout;
   const auto mode =
-      args[0] == "bsp" ? constants::OutFolderMode::BSP : constants::OutFolderMode::REGULAR;
+      args[0] == "bsp" ? constants::OutFolderMode::Bsp : constants::OutFolderMode::Regular;
   const constants::VarMap env = base::envMap();
   try {
     const Layout::Resolved r = Layout::resolve(mode, fylo::pwd(), env);

@@ -64,7 +64,8 @@ std::string ArchiveCache::extract(const std::string& dir, const ArchiveSource& s
 
   ArchivePlan plan;
   try {
-    plan = checkArchive(archive);
+    // The marker stands for the checksum read; the entries are read anyway.
+    plan = checkArchive(archive, /*checkGzipStream=*/!markerValid(archive));
   } catch (const CorruptArchive&) {
     // A download may have gone wrong: fetch once more, unless the archive
     // passed an earlier check as it is now.

@@ -99,6 +99,23 @@ TEST_F(ArchiveCacheTest, FetchesACorruptArchiveOnceMore) {
   EXPECT_TRUE(fs::exists(dir_ + "/jdk-25/bin/java"));
 }
 
+TEST_F(ArchiveCacheTest, AMarkerNewerThanTheArchiveStandsForItsChecksum) {
+  std::string bytes = vantle::testing::readFile(good_);
+  bytes[bytes.size() - 6] = static_cast<char>(bytes[bytes.size() - 6] ^ 0x5a);  // the CRC
+  std::string flipped = variant("flipped.tgz", bytes);
+  setModificationTime(flipped, {1000, 0});
+  vantle::testing::writeFile(integrityMarkerOf(flipped), "");
+  EXPECT_EQ(cache_.get(dir_, source({flipped})), dir_);
+  EXPECT_EQ(discards_, 0);
+  // A marker older than the archive counts for nothing.
+  fs::remove_all(dir_);
+  setModificationTime(integrityMarkerOf(flipped), {999, 0});
+  EXPECT_NE(vantle::testing::errorOf([&] { cache_.get(dir_, source({flipped})); })
+                .find("incorrect data check"),
+            std::string::npos);
+  EXPECT_EQ(discards_, 1);
+}
+
 TEST_F(ArchiveCacheTest, FailuresLeaveNothing) {
   std::string bytes = vantle::testing::readFile(good_);
   std::string truncated = variant("cut.tgz", bytes.substr(0, bytes.size() / 2));

@@ -195,8 +195,8 @@ std::vector<std::pair<std::string, bool>> ArchivePlan::topLevel() const {
   return out;
 }
 
-ArchivePlan checkArchive(const std::string& archive) {
-  if (isGzip(archive)) checkGzip(archive);
+ArchivePlan checkArchive(const std::string& archive, bool checkGzipStream) {
+  if (checkGzipStream && isGzip(archive)) checkGzip(archive);
   ArchivePlan plan;
   std::set<std::string> files;  // regular files so far, for hard links
   ArchiveReader reader(archive);

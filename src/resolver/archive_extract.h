@@ -39,8 +39,10 @@ struct ArchivePlan {
 /// Reads and checks the whole archive. A read or integrity failure throws
 /// `CorruptArchive`; an entry that would leave the directory (or lie under a
 /// symbolic link of the archive, or be other than a file, directory or link)
-/// throws `UnsafeArchiveEntry` naming the archive and the entry.
-ArchivePlan checkArchive(const std::string& archive);
+/// throws `UnsafeArchiveEntry` naming the archive and the entry. Without
+/// `checkGzipStream` the separate read of a gzip stream for its checksum is
+/// left out (for an archive that passed it before).
+ArchivePlan checkArchive(const std::string& archive, bool checkGzipStream = true);
 
 /// Writes the plan's entries below `dir`, an existing empty directory,
 /// reading their contents from the archive again. Failures throw (the

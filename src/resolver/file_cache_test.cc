@@ -181,6 +181,17 @@ TEST_F(FileCacheTest, RetriesAServerErrorAndResumesAPartialFile) {
   EXPECT_EQ(fileSize(big), 100000);
 }
 
+TEST_F(FileCacheTest, OneFileAskedForByManyThreadsIsDownloadedOnce) {
+  start();
+  FileCache cache(options());
+  const std::vector<Artifact> same(8, Artifact(url("/org/big/1.0/big-1.0.jar"), false, false));
+  for (const auto& r : cache.files(same)) {
+    ASSERT_TRUE(r.ok()) << r.error->message;
+    EXPECT_EQ(fileSize(*r.file), 100000);
+  }
+  EXPECT_EQ(readLines(log), (std::vector<std::string>{"GET /org/big/1.0/big-1.0.jar"}));
+}
+
 TEST_F(FileCacheTest, LocalPassAndFileUrls) {
   start();
   FileCache cache(options());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/system_properties.h"
+#include "resolver/file_cache.h"
 #include "resolver/repo_server_fixture.h"
+#include "resolver/resolution.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::resolver {
@@ -48,6 +50,42 @@ TEST(ProxySetup, MavenHomeOrder) {
   }
   const vantle::testing::ScopedEnv mh("MAVEN_HOME", std::nullopt);
   EXPECT_EQ(mavenHome(), base::systemProperty("user.home").value_or("") + "/.m2");
+}
+
+}  // namespace
+}  // namespace vantle::resolver
+
+namespace vantle::resolver {
+namespace {
+
+TEST(ProxySetup, ResolutionGoesThroughTheSettingsProxy) {
+  const vantle::testing::ScopedEnv noProxy("no_proxy", std::nullopt);
+  vantle::testing::ScopedTempDir tmp;
+  const std::string base = tmp.file("repo/com/p/lib/1/lib-1");
+  testing::writeFixture(base + ".pom",
+                        "<project><groupId>com.p</groupId><artifactId>lib</artifactId><version>1</version></project>");
+  testing::writeFixture(base + ".jar", "jar");
+  testing::ServerOptions so;
+  so.root = tmp.file("repo");
+  so.logFile = tmp.file("requests.log");
+  so.proxyAuth = "pu:pp";
+  testing::RepoServer proxy(so);
+  const vantle::testing::ScopedEnv home("CS_MAVEN_HOME", tmp.path());
+  testing::writeFixture(tmp.file("settings.xml"),
+                        "<settings><proxies><proxy><host>127.0.0.1</host><port>" +
+                            std::to_string(proxy.port()) +
+                            "</port><username>pu</username><password>pp</password>"
+                            "<nonProxyHosts>localhost</nonProxyHosts></proxy></proxies></settings>");
+  proxySetup();
+  CacheOptions o = CacheOptions::fromEnvironment();
+  o.location = tmp.file("cache");
+  FileCache cache(o);
+  const auto files = fetchClassPath(cache, {MavenRepository{"http://repo.invalid", std::nullopt}},
+                                    {{"com.p", "lib"}, "1"});
+  EXPECT_EQ(files, std::vector<std::string>{tmp.file("cache/http/repo.invalid/com/p/lib/1/lib-1.jar")});
+  const auto requests = testing::readLines(tmp.file("requests.log"));
+  EXPECT_FALSE(requests.empty());
+  for (const auto& line : requests) EXPECT_TRUE(line.ends_with(" proxy proxyauth=pu:pp")) << line;
 }
 
 }  // namespace

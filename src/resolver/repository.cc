@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/system_properties.h"
+#include "base/url_text.h"
 #include "resolver/local_files.h"
 
 namespace vantle::resolver {
@@ -272,29 +273,7 @@ std::vector<Repository> defaultRepositories(const std::optional<std::string>& va
   return defaults;
 }
 
-std::string maskUserInfo(std::string_view url) {
-  std::string out;
-  std::size_t pos = 0;
-  // Every "scheme://userinfo@" in the text, so that messages quoting a URL
-  // inside other words are masked too.
-  while (true) {
-    const auto sep = url.find("://", pos);
-    if (sep == std::string_view::npos) break;
-    const auto authStart = sep + 3;
-    auto authEnd = url.find_first_of("/?# ()", authStart);
-    if (authEnd == std::string_view::npos) authEnd = url.size();
-    const auto at = url.rfind('@', authEnd == 0 ? 0 : authEnd - 1);
-    out += url.substr(pos, authStart - pos);
-    if (at != std::string_view::npos && at >= authStart && at < authEnd) {
-      out += "***";
-      pos = at;
-    } else {
-      pos = authStart;
-    }
-  }
-  out += url.substr(pos);
-  return out;
-}
+std::string maskUserInfo(std::string_view url) { return base::maskUrlUserInfo(url); }
 
 std::string describe(const Repository& repo) {
   if (auto* m = std::get_if<MavenRepository>(&repo)) return maskUserInfo(m->root);

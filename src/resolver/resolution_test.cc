@@ -232,6 +232,8 @@ TEST_F(ResolutionTest, ErrorsNameTheModuleAndEveryRepository) {
   repo.module("com.e:props:1", "<properties><a>${b}</a><b>${a}</b></properties>" + deps({dep("com.e:x:${a}")}));
   repo.module("com.e:jarless:1", "<packaging>jar</packaging>", false);
   repo.module("com.e:two:1", deps({dep("com.e:missing:1"), dep("com.e:missing2:2")}));
+  repo.module("com.e:conflict:1", deps({dep("com.e:ranged:[1.0,1.5)"), dep("com.e:wants-two:1")}));
+  repo.module("com.e:wants-two:1", deps({dep("com.e:ranged:2.0")}));
   const std::string r = repo.root();
   const std::string o = other.root();
   const std::string cant = "coursier.error.ResolutionError$CantDownloadModule: Error downloading ";
@@ -252,6 +254,8 @@ TEST_F(ResolutionTest, ErrorsNameTheModuleAndEveryRepository) {
                       "/com/e/missing/1/missing-1.pom\n  not found: " + o + "/com/e/missing/1/missing-1.pom\n"
                       "Error downloading com.e:missing2:2\n  not found: " + r + "/com/e/missing2/2/missing2-2.pom\n"
                       "  not found: " + o + "/com/e/missing2/2/missing2-2.pom"},
+      {"com.e:conflict:1", "coursier.error.ResolutionError$ConflictingDependencies: Conflicting dependencies:\n"
+                           "com.e:ranged: [1.0,1.5) 2.0"},
       {"com.e:jarless:1", "coursier.error.FetchError$DownloadingArtifacts: Error fetching artifacts:\nfile:" + r +
                           "/com/e/jarless/1/jarless-1.jar: not found: " + r + "/com/e/jarless/1/jarless-1.jar\n"},
   };

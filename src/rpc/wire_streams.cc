@@ -14,8 +14,8 @@ namespace vantle::rpc {
 
 namespace {
 
-constexpr std::size_t kInitialBuffer = 1024 * 1024;
-constexpr std::size_t kMinRead = 256 * 1024;
+constexpr std::size_t kInitialBuffer = 64 * 1024;
+constexpr std::size_t kSteadyBuffer = 1024 * 1024;
 
 // The bytes of a well-formed sequence that starts with lead byte `b`, 0 for
 // a byte that starts none; `lo`/`hi` bound the second byte.
@@ -97,16 +97,14 @@ std::optional<std::string> WireLineReader::readLine() {
 }
 
 SocketLineReader::SocketLineReader(std::shared_ptr<WireSocket> socket)
-    : socket_(std::move(socket)),
-      buffer_(std::make_unique_for_overwrite<char[]>(kInitialBuffer)),
-      capacity_(kInitialBuffer) {}
+    : socket_(std::move(socket)), buffer_(new char[kInitialBuffer]), capacity_(kInitialBuffer) {}
 
 std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
   if (socket_->closed()) throw base::IOException("Stream closed");
   for (;;) {
     if (skipLineFeed_) {
       if (begin_ == end_ && !ended_ && fill()) continue;
-      if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+      if (begin_ < end_ && buffer_.get()[begin_] == '\n') ++begin_;
       skipLineFeed_ = false;
     }
     const char* start = buffer_.get() + begin_;
@@ -144,26 +142,34 @@ std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
 bool SocketLineReader::fill() {
   // The unread bytes move to the front only when the room after them is
   // short, so that long runs of lines are read without copying them twice.
+  const std::size_t minRead = capacity_ / 4;
   if (begin_ == end_) {
     begin_ = end_ = 0;
-  } else if (begin_ > 0 && capacity_ - end_ < kMinRead) {
+  } else if (begin_ > 0 && capacity_ - end_ < minRead) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (capacity_ - end_ < kMinRead) {
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
-    std::memcpy(larger.get(), buffer_.get(), end_);
-    buffer_ = std::move(larger);
-    capacity_ *= 2;
-  }
-  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.get() + end_, capacity_ - end_);
+  if (capacity_ - end_ < minRead) regrow(capacity_ * 2);  // a line longer than the buffer
+  const std::size_t room = capacity_ - end_;
+  const std::size_t n = fylo::readSome(socket_->fd(), buffer_.get() + end_, room);
   if (n == 0) {
     ended_ = true;
     return false;
   }
   end_ += n;
+  // A read that fills the room means more is waiting: read more at a time.
+  if (n == room && capacity_ < kSteadyBuffer) regrow(capacity_ * 2);
   return true;
+}
+
+void SocketLineReader::regrow(std::size_t size) {
+  std::unique_ptr<char[]> bigger(new char[size]);
+  std::memcpy(bigger.get(), buffer_.get() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  buffer_ = std::move(bigger);
+  capacity_ = size;
 }
 
 void SocketLineReader::close() { socket_->close(); }

@@ -68,7 +68,9 @@ class WireSocket {
 };
 
 /// Reads lines from a socket (or any readable descriptor) in large blocks;
-/// a line that fits the buffer is handed out without a copy.
+/// a line is handed out without a copy. The buffer starts small and grows
+/// while reads fill it (up to 1 MiB for a steady stream, further only for a
+/// longer line).
 class SocketLineReader final : public WireLineReader {
  public:
   explicit SocketLineReader(std::shared_ptr<WireSocket> socket);
@@ -79,10 +81,12 @@ class SocketLineReader final : public WireLineReader {
   /// Reads more input after the held bytes; false at the end of input.
   bool fill();
 
+  /// Makes the buffer `size` bytes, keeping the unread bytes at its front.
+  void regrow(std::size_t size);
+
   std::shared_ptr<WireSocket> socket_;
-  // Left uninitialised: only the pages that reads fill are ever touched.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;  // uninitialised: only read bytes are looked at
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   std::size_t scanned_ = 0;  // bytes after begin_ known to hold no terminator

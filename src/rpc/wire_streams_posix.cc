@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "base/error.h"
 #include "base/text.h"
 #include "rpc/wire_streams.h"
 

@@ -89,6 +89,33 @@ TEST(SocketLineReader, LinesLongerThanItsBufferAndMalformedText) {
             "java.io.IOException: Stream closed");
 }
 
+TEST(SocketLineReader, AStreamOfLinesOfEveryLengthComesOutWhole) {
+  SocketPeer peer;
+  SocketStreams streams = peer.launcherStreams();
+  std::vector<std::string> lines;
+  std::string bytes;
+  const char* const terminators[] = {"\n", "\r\n", "\r"};
+  for (std::size_t i = 0; bytes.size() < 6 * 1024 * 1024; ++i) {
+    lines.push_back(std::string(i * 7919 % 70000, static_cast<char>('a' + i % 26)));
+    bytes += lines.back() + terminators[i % 3];
+  }
+  std::thread writer([&] {
+    // Uneven pieces, so that lines and CRLF pairs straddle the reads.
+    for (std::size_t pos = 0, step = 1; pos < bytes.size(); pos += step, step = step * 3 % 100003) {
+      peer.send(std::string_view(bytes).substr(pos, step));
+    }
+    peer.shutdownWrite();
+  });
+  std::size_t n = 0;
+  while (auto line = streams.reader->readLineView()) {
+    ASSERT_LT(n, lines.size());
+    ASSERT_EQ(*line, lines[n]) << n;
+    ++n;
+  }
+  writer.join();
+  EXPECT_EQ(n, lines.size());
+}
+
 TEST(WireTransport, ReadAndTryToParseSkipsEmptyLinesAndNotesTheEnd) {
   SocketPeer peer;
   auto transport = transportOver(peer);

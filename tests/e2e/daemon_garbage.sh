@@ -79,6 +79,19 @@ fi
 # Each run ends soon after its 10 s limit; a loaded machine may add some.
 [ "$elapsed" -lt 40000 ] || check "time-outs: bounded" "${elapsed} ms" "< 40000 ms"
 
+# A dead daemon's files naming a port that another user now listens on: a
+# new daemon is started and the stale port never read.
+if [ -n "$foreign_port" ]; then
+  D="$TMP/stale-port/vantle-daemon"
+  mkdir -p "$D"
+  printf '4194305' >"$D/processId"
+  printf '%s' "$foreign_port" >"$D/socketPort"
+  drun "$D" -- 'out=ok'
+  check "stale port: run" "$RC:$OUT:$ERR" "0:ok:"
+  check "stale port: nothing was sent to it" "$(tail -n +2 "$TMP/foreign" | sort -u)" "got 0"
+  stop_daemon "$D"
+fi
+
 # An unreadable fingerprint counts as none: the daemon is kept.
 D="$TMP/fingerprint/vantle-daemon"
 mkdir -p "$TMP/fingerprint"

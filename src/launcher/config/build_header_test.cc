@@ -1,8 +1,11 @@
 #include "launcher/config/build_header.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "daemonapi/vantle_exception.h"
+#include "launcher/config/yaml_compose.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::constants {
@@ -125,6 +128,78 @@ TEST(ReadBuildHeader, UnreadableFileIsRuntimeErrorWithCause) {
       EXPECT_EQ(e.toString(), c.text) << c.what;
       EXPECT_NE(e.cause(), nullptr) << c.what;
     }
+  }
+}
+
+TEST(ReadBuildHeader, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("build.vantle").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.file("build.vantle.yaml").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("zero.yaml").c_str()), 0);
+  ::mkdir(dir.file("dir.yaml").c_str(), 0700);
+  for (const char* name : {"build.vantle", "build.vantle.yaml", "zero.yaml", "dir.yaml"}) {
+    try {
+      readBuildHeader(dir.file(name), name);
+      ADD_FAILURE() << name;
+    } catch (const base::RuntimeException& e) {
+      EXPECT_EQ(e.toString(), "java.lang.RuntimeException: java.io.IOException: " + dir.file(name) +
+                                  " is not a regular file")
+          << name;
+      EXPECT_NE(e.cause(), nullptr) << name;
+    }
+  }
+}
+
+// Makes `path` hold `content` followed by zero bytes up to `size` (a sparse
+// file: big to read, cheap to make).
+void sparseFile(const std::string& path, const std::string& content, off_t size) {
+  writeFile(path, content);
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST(ReadBuildHeader, BigFilesAreReadOnlyAsFarAsTheHeaderNeeds) {
+  ScopedTempDir dir;
+  // Past the YAML reader's limit, only enough to show that is read, and
+  // the limit's message follows.
+  sparseFile(dir.file("build.vantle.yaml"), "a: 1\n", off_t{16} << 20);
+  const std::string yaml = readBuildHeader(dir.file("build.vantle.yaml"), "build.vantle.yaml");
+  EXPECT_GT(yaml.size(), internal::yaml::kCodePointLimit);
+  EXPECT_LT(yaml.size(), internal::yaml::kCodePointLimit + (std::size_t{1} << 17));
+  const auto parsed = internal::yaml::composeFirstDocument(yaml);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.failure().message,
+            "The incoming YAML document exceeds the limit: 3145728 code points.");
+
+  // The lines after the header are scanned, not kept: a header before a
+  // long run without any line end.
+  sparseFile(dir.file("build.vantle"), "//| a: 1\n//| b: 2\ncode", off_t{16} << 20);
+  EXPECT_EQ(readBuildHeader(dir.file("build.vantle"), "build.vantle"), "a: 1\nb: 2");
+}
+
+TEST(ReadBuildHeader, LineEndsAndCharactersCutBetweenPiecesOfTheRead) {
+  ScopedTempDir dir;
+  // The reads take 65536 bytes at a time.
+  const std::string fill(65536 - 8, 'x');
+  const struct {
+    const char* what;
+    std::string content;
+    std::string header;
+  } cases[] = {
+      {"crlf across", "//| a: " + fill + "\r\n//| b: 2\n", "a: " + fill + "\nb: 2"},
+      {"cr at the end of a piece", "//| a: " + fill + "\r//| b: 2", "a: " + fill + "\nb: 2"},
+      {"two-byte character across", "//| a: " + fill + "\xc3\xa9\n", "a: " + fill + "\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(headerOf(dir, "build.vantle", c.content), c.header) << c.what;
+  }
+  writeFile(dir.file("build.vantle"), "//| a: 1\ncode " + fill + "\xc3");
+  try {
+    readBuildHeader(dir.file("build.vantle"), "build.vantle");
+    ADD_FAILURE() << "a cut character at the end";
+  } catch (const base::RuntimeException& e) {
+    EXPECT_EQ(
+        e.toString(),
+        "java.lang.RuntimeException: java.nio.charset.MalformedInputException: Input length = 1");
   }
 }
 

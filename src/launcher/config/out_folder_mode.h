@@ -7,15 +7,15 @@
 
 namespace vantle::constants {
 
-enum class OutFolderMode { REGULAR = 0, BSP = 1 };
+enum class OutFolderMode { Regular = 0, Bsp = 1 };
 
 /// Both modes, in ordinal order.
-inline std::vector<OutFolderMode> values() { return {OutFolderMode::REGULAR, OutFolderMode::BSP}; }
+inline std::vector<OutFolderMode> values() { return {OutFolderMode::Regular, OutFolderMode::Bsp}; }
 
 /// The mode's name in lower case ("regular", "bsp"): the form passed to the
 /// daemon and to a run without daemon.
 inline std::string asString(OutFolderMode mode) {
-  return mode == OutFolderMode::BSP ? "bsp" : "regular";
+  return mode == OutFolderMode::Bsp ? "bsp" : "regular";
 }
 
 }  // namespace vantle::constants

@@ -26,12 +26,12 @@ std::optional<std::string> Layout::bspOutOverride(const fylo::Path& workspace, c
 }
 
 std::string Layout::outDir(Mode mode, const fylo::Path& workspace, const Env& env) {
-  if (mode == Mode::REGULAR) return regularOutDir(env);
+  if (mode == Mode::Regular) return regularOutDir(env);
   return bspOutOverride(workspace, env).value_or(regularOutDir(env));
 }
 
 Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env) {
-  if (mode == Mode::REGULAR || env.count(kBspOutputDirVar) != 0) return env;
+  if (mode == Mode::Regular || env.count(kBspOutputDirVar) != 0) return env;
   const auto override = bspOutOverride(workspace, env);
   if (!override) return env;
   Env out = env;

@@ -27,53 +27,53 @@ TEST(OutputDirectoryLayout, Resolve) {
     const char* outDir;
     const char* regularOutDir;
   } cases[] = {
-      {"regular default", OutFolderMode::REGULAR, kMalformed, {}, {}, "out", "out"},
+      {"regular default", OutFolderMode::Regular, kMalformed, {}, {}, "out", "out"},
       {"regular ignores BSP settings",
-       OutFolderMode::REGULAR,
+       OutFolderMode::Regular,
        kSeparate,
        {{"VANTLE_OUTPUT_DIR", "o"}, {"VANTLE_BSP_OUTPUT_DIR", "/tmp/b"}},
        {{"VANTLE_OUTPUT_DIR", "o"}, {"VANTLE_BSP_OUTPUT_DIR", "/tmp/b"}},
        "o",
        "o"},
       {"bsp from env, header not read",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kMalformed,
        {{"VANTLE_BSP_OUTPUT_DIR", "/tmp/b"}},
        {{"VANTLE_BSP_OUTPUT_DIR", "/tmp/b"}},
        "/tmp/b",
        "out"},
       {"bsp opt-out, header not read",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kMalformed,
        {{"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", "1"}},
        {{"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", "1"}},
        "out",
        "out"},
       {"bsp from header",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kSeparate,
        {{"VANTLE_OUTPUT_DIR", "o2"}},
        {{"VANTLE_OUTPUT_DIR", "o2"}, {"VANTLE_BSP_OUTPUT_DIR", ".bsp/out"}},
        ".bsp/out",
        "o2"},
       {"opt-out needs exactly 1",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kSeparate,
        {{"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", " 1"}},
        {{"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", " 1"}, {"VANTLE_BSP_OUTPUT_DIR", ".bsp/out"}},
        ".bsp/out",
        "out"},
-      {"bsp without build file", OutFolderMode::BSP, nullptr, {}, {}, "out", "out"},
-      {"bsp header key false", OutFolderMode::BSP, "//| a: 1\n", {}, {}, "out", "out"},
+      {"bsp without build file", OutFolderMode::Bsp, nullptr, {}, {}, "out", "out"},
+      {"bsp header key false", OutFolderMode::Bsp, "//| a: 1\n", {}, {}, "out", "out"},
       {"empty texts count",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kSeparate,
        {{"VANTLE_OUTPUT_DIR", ""}, {"VANTLE_BSP_OUTPUT_DIR", ""}},
        {{"VANTLE_OUTPUT_DIR", ""}, {"VANTLE_BSP_OUTPUT_DIR", ""}},
        "",
        ""},
       {"env override beats opt-out",
-       OutFolderMode::BSP,
+       OutFolderMode::Bsp,
        kSeparate,
        {{"VANTLE_BSP_OUTPUT_DIR", "b"}, {"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", "1"}},
        {{"VANTLE_BSP_OUTPUT_DIR", "b"}, {"VANTLE_NO_SEPARATE_BSP_OUTPUT_DIR", "1"}},
@@ -93,16 +93,16 @@ TEST(OutputDirectoryLayout, Resolve) {
 TEST(OutputDirectoryLayout, HeaderErrorsReachTheCaller) {
   ScopedTempDir ws;
   writeFile(ws.file("build.vantle"), kMalformed);
-  EXPECT_THROW(Layout::resolve(OutFolderMode::BSP, fylo::Path(ws.path()), {}),
+  EXPECT_THROW(Layout::resolve(OutFolderMode::Bsp, fylo::Path(ws.path()), {}),
                api::daemon::VantleException);
   EXPECT_EQ(Layout::bspOutOverride(fylo::Path(ws.path()), {{"VANTLE_BSP_OUTPUT_DIR", "x"}}), "x");
 }
 
 TEST(OutFolderMode, NamesAndOrder) {
   EXPECT_EQ(constants::values(),
-            (std::vector<OutFolderMode>{OutFolderMode::REGULAR, OutFolderMode::BSP}));
-  EXPECT_EQ(constants::asString(OutFolderMode::REGULAR), "regular");
-  EXPECT_EQ(constants::asString(OutFolderMode::BSP), "bsp");
+            (std::vector<OutFolderMode>{OutFolderMode::Regular, OutFolderMode::Bsp}));
+  EXPECT_EQ(constants::asString(OutFolderMode::Regular), "regular");
+  EXPECT_EQ(constants::asString(OutFolderMode::Bsp), "bsp");
 }
 
 }  // namespace

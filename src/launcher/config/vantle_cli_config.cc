@@ -65,109 +65,150 @@ const char* const kFileLocksDoc =
     "mac)\n      ";
 const char* const kUnsupported = "Unsupported, but kept for compatibility";
 
-clivo::arg decl(const char* doc, char16_t shortName = 0, bool hidden = false,
-                std::optional<std::string> name = std::nullopt) {
-  return clivo::arg{std::move(name), shortName, std::string(doc), false, false, hidden};
-}
-
 std::vector<R::Field> fields() {
   const auto flag = clivo::FlagRead::instance();
   const auto boolean = clivo::BooleanRead::instance();
   const auto str = clivo::StringRead::instance();
   const auto no = constant(clivo::Flag{false});
   return {
-      R::field("noDaemon", &Cfg::noDaemon, decl("Run without a long-lived background daemon."),
-               flag, no),
+      R::field("noDaemon", &Cfg::noDaemon,
+               clivo::arg{.doc = "Run without a long-lived background daemon."}, flag, no),
       R::field("showVersion", &Cfg::showVersion,
-               decl("Show vantle version information and exit.", 'v', false, "version"), flag, no),
-      R::field("ringBell", &Cfg::ringBell,
-               decl("Ring the bell once if the run completes successfully, twice if it fails.", 'b',
-                    true, "bell"),
+               clivo::arg{.name = "version",
+                          .shortName = 'v',
+                          .doc = "Show vantle version information and exit."},
                flag, no),
-      R::field("ticker", &Cfg::ticker, decl(kTickerDoc), clivo::optionRead(boolean),
+      R::field(
+          "ringBell", &Cfg::ringBell,
+          clivo::arg{
+              .name = "bell",
+              .shortName = 'b',
+              .doc = "Ring the bell once if the run completes successfully, twice if it fails.",
+              .hidden = true},
+          flag, no),
+      R::field("ticker", &Cfg::ticker, clivo::arg{.doc = kTickerDoc}, clivo::optionRead(boolean),
                constant(std::optional<bool>())),
-      R::field("debugLog", &Cfg::debugLog, decl("Show debug output on STDOUT", 'd', true, "debug"),
+      R::field("debugLog", &Cfg::debugLog,
+               clivo::arg{.name = "debug",
+                          .shortName = 'd',
+                          .doc = "Show debug output on STDOUT",
+                          .hidden = true},
                flag, no),
       R::field("keepGoing", &Cfg::keepGoing,
-               decl("Continue build, even after build failures.", 'k'), flag, no),
+               clivo::arg{.shortName = 'k', .doc = "Continue build, even after build failures."},
+               flag, no),
       R::field("extraSystemProperties", &Cfg::extraSystemProperties,
-               decl("Define (or overwrite) a system property.", 'D', false, "define"),
+               clivo::arg{.name = "define",
+                          .shortName = 'D',
+                          .doc = "Define (or overwrite) a system property."},
                clivo::mapRead(str, str), constant(std::map<std::string, std::string>())),
-      R::field("threadCountRaw", &Cfg::threadCountRaw, decl(kJobsDoc, 'j', false, "jobs"),
+      R::field("threadCountRaw", &Cfg::threadCountRaw,
+               clivo::arg{.name = "jobs", .shortName = 'j', .doc = kJobsDoc},
                clivo::optionRead(str), constant(std::optional<std::string>())),
       R::field("imports", &Cfg::imports,
-               decl("Additional ivy dependencies to load into vantle, e.g. plugins.", 0, false,
-                    "import"),
+               clivo::arg{.name = "import",
+                          .doc = "Additional ivy dependencies to load into vantle, e.g. plugins."},
                clivo::seqRead(str), constant(std::vector<std::string>())),
-      R::field("interactive", &Cfg::interactive,
-               decl("Alias for now `--no-daemon`. No longer needed for interactive commands since "
-                    "Vantle 1.1.0",
-                    'i', true),
-               flag, no),
-      R::field("help", &Cfg::help, decl("Print this help message and exit."), flag),
-      R::field("helpAdvanced", &Cfg::helpAdvanced,
-               decl("Print a internal or advanced command flags not intended for common usage"),
-               flag),
+      R::field(
+          "interactive", &Cfg::interactive,
+          clivo::arg{
+              .shortName = 'i',
+              .doc = "Alias for now `--no-daemon`. No longer needed for interactive commands since "
+                     "Vantle 1.1.0",
+              .hidden = true},
+          flag, no),
+      R::field("help", &Cfg::help, clivo::arg{.doc = "Print this help message and exit."}, flag),
+      R::field(
+          "helpAdvanced", &Cfg::helpAdvanced,
+          clivo::arg{
+              .doc = "Print a internal or advanced command flags not intended for common usage"},
+          flag),
       R::field("watch", &Cfg::watch,
-               decl("Watch and re-run the given tasks when their inputs change.", 'w'), flag, no),
-      R::field("watchViaFsNotify", &Cfg::watchViaFsNotify,
-               decl("Use filesystem based file watching instead of polling based one (defaults to "
-                    "true).",
-                    0, true, "notify-watch"),
-               boolean, constant(true)),
+               clivo::arg{.shortName = 'w',
+                          .doc = "Watch and re-run the given tasks when their inputs change."},
+               flag, no),
+      R::field(
+          "watchViaFsNotify", &Cfg::watchViaFsNotify,
+          clivo::arg{
+              .name = "notify-watch",
+              .doc = "Use filesystem based file watching instead of polling based one (defaults to "
+                     "true).",
+              .hidden = true},
+          boolean, constant(true)),
       R::field("leftoverArgs", &Cfg::leftoverArgs,
-               decl("The name or a query of the tasks(s) you want to build.", 0, false, "task"),
+               clivo::arg{.name = "task",
+                          .doc = "The name or a query of the tasks(s) you want to build."},
                clivo::leftoverRead(str), constant(clivo::Leftover<std::string>())),
-      R::field("color", &Cfg::color, decl(kColorDoc), clivo::optionRead(boolean),
+      R::field("color", &Cfg::color, clivo::arg{.doc = kColorDoc}, clivo::optionRead(boolean),
                constant(std::optional<bool>())),
-      R::field("metaLevel", &Cfg::metaLevel, decl(kMetaLevelDoc, 'L'),
+      R::field("metaLevel", &Cfg::metaLevel, clivo::arg{.shortName = 'L', .doc = kMetaLevelDoc},
                clivo::optionRead(clivo::IntRead::instance()),
                constant(std::optional<std::int32_t>())),
       R::field(
           "allowPositional", &Cfg::allowPositional,
-          decl("Allows command args to be passed positionally without `--arg` by default", 0, true),
+          clivo::arg{
+              .doc = "Allows command args to be passed positionally without `--arg` by default",
+              .hidden = true},
           flag, no),
-      R::field("bsp", &Cfg::bsp,
-               decl("Enable BSP server mode. Typically used by a BSP client when starting the "
-                    "Vantle BSP server.",
-                    0, true),
-               flag),
+      R::field(
+          "bsp", &Cfg::bsp,
+          clivo::arg{.doc =
+                         "Enable BSP server mode. Typically used by a BSP client when starting the "
+                         "Vantle BSP server.",
+                     .hidden = true},
+          flag),
       R::field("bspInstall", &Cfg::bspInstall,
-               decl("Create vantle-bsp.json with Vantle details under .bsp/", 0, true), flag),
-      R::field("bspWatch", &Cfg::bspWatch,
-               decl("Automatically reload the build when its sources change when running the BSP "
-                    "server (defaults to true).",
-                    0, true),
-               boolean, constant(true)),
-      R::field("noBuildLock", &Cfg::noBuildLock,
-               decl("Evaluate tasks / commands without acquiring an exclusive lock on the Vantle "
-                    "output directory",
-                    0, true),
+               clivo::arg{.doc = "Create vantle-bsp.json with Vantle details under .bsp/",
+                          .hidden = true},
+               flag),
+      R::field(
+          "bspWatch", &Cfg::bspWatch,
+          clivo::arg{
+              .doc = "Automatically reload the build when its sources change when running the BSP "
+                     "server (defaults to true).",
+              .hidden = true},
+          boolean, constant(true)),
+      R::field(
+          "noBuildLock", &Cfg::noBuildLock,
+          clivo::arg{
+              .doc = "Evaluate tasks / commands without acquiring an exclusive lock on the Vantle "
+                     "output directory",
+              .hidden = true},
+          flag, no),
+      R::field(
+          "noWaitForBuildLock", &Cfg::noWaitForBuildLock,
+          clivo::arg{
+              .doc = "Do not wait for an exclusive lock on the Vantle output directory to evaluate "
+                     "tasks / commands.",
+              .hidden = true},
+          flag, no),
+      R::field("offline", &Cfg::offline, clivo::arg{.doc = kOfflineDoc, .hidden = true}, flag, no),
+      R::field("noFilesystemChecker", &Cfg::noFilesystemChecker,
+               clivo::arg{.doc = kNoFsCheckerDoc, .hidden = true}, flag, no),
+      R::field("useFileLocks", &Cfg::useFileLocks, clivo::arg{.doc = kFileLocksDoc, .hidden = true},
                flag, no),
-      R::field("noWaitForBuildLock", &Cfg::noWaitForBuildLock,
-               decl("Do not wait for an exclusive lock on the Vantle output directory to evaluate "
-                    "tasks / commands.",
-                    0, true),
-               flag, no),
-      R::field("offline", &Cfg::offline, decl(kOfflineDoc, 0, true), flag, no),
-      R::field("noFilesystemChecker", &Cfg::noFilesystemChecker, decl(kNoFsCheckerDoc, 0, true),
-               flag, no),
-      R::field("useFileLocks", &Cfg::useFileLocks, decl(kFileLocksDoc, 0, true), flag, no),
       R::field("tabComplete", &Cfg::tabComplete,
-               decl("Runs Vantle in tab-completion mode", 0, true), flag, no),
-      R::field("home", &Cfg::home, decl(kUnsupported, 'h', true), api::PathTokensReader::instance(),
+               clivo::arg{.doc = "Runs Vantle in tab-completion mode", .hidden = true}, flag, no),
+      R::field("home", &Cfg::home,
+               clivo::arg{.shortName = 'h', .doc = kUnsupported, .hidden = true},
+               api::PathTokensReader::instance(),
                R::Default<fylo::Path>([](const Companion&) { return homeDefault(); })),
-      R::field("noServer", &Cfg::noServer, decl("Deprecated, use `--no-daemon` instead", 0, true),
-               flag, no),
-      R::field("silent", &Cfg::silent, decl(kUnsupported, 's', true), flag, no),
+      R::field("noServer", &Cfg::noServer,
+               clivo::arg{.doc = "Deprecated, use `--no-daemon` instead", .hidden = true}, flag,
+               no),
+      R::field("silent", &Cfg::silent,
+               clivo::arg{.shortName = 's', .doc = kUnsupported, .hidden = true}, flag, no),
       R::field("disableCallgraph", &Cfg::disableCallgraph,
-               decl(kUnsupported, 0, true, "disable-callgraph"), flag, no),
-      R::field("disablePrompt", &Cfg::disablePrompt, decl(kUnsupported, 0, true), flag, no),
-      R::field("enableTicker", &Cfg::enableTicker, decl(kUnsupported, 0, true),
+               clivo::arg{.name = "disable-callgraph", .doc = kUnsupported, .hidden = true}, flag,
+               no),
+      R::field("disablePrompt", &Cfg::disablePrompt,
+               clivo::arg{.doc = kUnsupported, .hidden = true}, flag, no),
+      R::field("enableTicker", &Cfg::enableTicker, clivo::arg{.doc = kUnsupported, .hidden = true},
                clivo::optionRead(boolean), constant(std::optional<bool>())),
       R::field("disableTicker", &Cfg::disableTicker,
-               decl("Deprecated, use `--ticker false` instead", 0, true), flag),
-      R::field("replayLogs", &Cfg::replayLogs, decl("Replay logs for cached tasks."), flag, no),
+               clivo::arg{.doc = "Deprecated, use `--ticker false` instead", .hidden = true}, flag),
+      R::field("replayLogs", &Cfg::replayLogs, clivo::arg{.doc = "Replay logs for cached tasks."},
+               flag, no),
   };
 }
 

@@ -60,7 +60,7 @@ void CharParser::fail(const std::string& expectation, std::size_t p) const {
   const char32_t cp = vantle::base::nextCodePoint(s_, q);
   std::string unit;
   if (cp >= 0x10000) {
-    vantle::base::appendUtf16Unit(unit, static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    vantle::base::appendUtf16Unit(unit, vantle::base::highSurrogate(cp));
   } else {
     unit = std::string(s_.substr(p, q - p));
   }

@@ -22,8 +22,8 @@
 
 namespace quarjson {
 
-using quarlo::core::Any;
-using quarlo::core::AnyVisitor;
+using Any = quarlo::core::Any;
+using AnyVisitor = quarlo::core::AnyVisitor;
 
 class CharParser {
  public:

@@ -13,8 +13,8 @@
 
 namespace quarjson {
 
-using quarlo::core::Any;
-using quarlo::core::AnyVisitor;
+using Any = quarlo::core::Any;
+using AnyVisitor = quarlo::core::AnyVisitor;
 using ArrPtr = quarlo::core::ArrVisitorPtr<Any, Any>;
 using ObjPtr = quarlo::core::ObjVisitorPtr<Any, Any>;
 

@@ -9,8 +9,8 @@
 
 namespace quarjson {
 
-using quarlo::core::Any;
-using quarlo::core::AnyVisitor;
+using Any = quarlo::core::Any;
+using AnyVisitor = quarlo::core::AnyVisitor;
 
 template <class T>
 class FromTransformer;

@@ -25,8 +25,8 @@
 
 namespace quarmsg {
 
-using quarlo::core::Any;
-using quarlo::core::AnyVisitor;
+using Any = quarlo::core::Any;
+using AnyVisitor = quarlo::core::AnyVisitor;
 
 class Msg;
 

@@ -9,8 +9,8 @@
 
 namespace quarmsg {
 
-using quarlo::core::Any;
-using quarlo::core::AnyVisitor;
+using Any = quarlo::core::Any;
+using AnyVisitor = quarlo::core::AnyVisitor;
 
 /// The base of MsgPackWriter and MsgCompanion.
 class MsgVisitor : public AnyVisitor {

@@ -84,8 +84,7 @@ Any MsgPackWriter::endContainer() {
 
 ArrVisitorPtr<Any, Any> MsgPackWriter::visitArray(std::int32_t length, std::int32_t) {
   if (length < 0) {
-    throw vantle::base::requirementFailed(
-        "Length of quarmsg array must be known up front");
+    throw vantle::base::requirementFailed("Length of quarmsg array must be known up front");
   }
   auto context = std::make_unique<ArrContext>(*this);
   ++depth_;
@@ -101,8 +100,7 @@ ArrVisitorPtr<Any, Any> MsgPackWriter::visitArray(std::int32_t length, std::int3
 
 ObjVisitorPtr<Any, Any> MsgPackWriter::visitObject(std::int32_t length, bool, std::int32_t) {
   if (length < 0) {
-    throw vantle::base::requirementFailed(
-        "Length of quarmsg object must be known up front");
+    throw vantle::base::requirementFailed("Length of quarmsg object must be known up front");
   }
   auto context = std::make_unique<ObjContext>(*this);
   ++depth_;

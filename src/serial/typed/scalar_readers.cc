@@ -151,9 +151,7 @@ class CharReaderImpl final : public WrappingReader<char16_t> {
       throw vantle::base::IndexOutOfBoundsException("Index 0 out of bounds for length 0");
     }
     std::size_t pos = 0;
-    const char32_t cp = vantle::base::nextCodePoint(s, pos);
-    if (cp < 0x10000) return static_cast<char16_t>(cp);
-    return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    return vantle::base::firstUtf16Unit(vantle::base::nextCodePoint(s, pos));
   }
 };
 

@@ -11,11 +11,11 @@
 #include "serial/core/recording_visitor.h"
 #include "serial/core/trace_visitor.h"
 #include "serial/typed/api.h"
+#include "serial/typed/codec.h"
 #include "serial/typed/container_readers.h"
 #include "serial/typed/container_writers.h"
 #include "serial/typed/record.h"
 #include "serial/typed/tagged.h"
-#include "serial/typed/codec.h"
 
 namespace quarlo {
 namespace {

@@ -19,8 +19,8 @@
 
 namespace quarlo {
 
-using core::Any;
-using core::AnyVisitor;
+using Any = core::Any;
+using AnyVisitor = core::AnyVisitor;
 using ArrCtx = core::ArrVisitor<Any, Any>;
 using ObjCtx = core::ObjVisitor<Any, Any>;
 using ArrCtxPtr = core::ArrVisitorPtr<Any, Any>;

@@ -187,8 +187,7 @@ Symbol Symbol::of(std::string_view name) {
 
 Duration Duration::ofNanos(std::int64_t nanos) {
   if (nanos == std::numeric_limits<std::int64_t>::min()) {
-    throw vantle::base::requirementFailed(
-        "Duration is limited to +-(2^63-1)ns (ca. 292 years)");
+    throw vantle::base::requirementFailed("Duration is limited to +-(2^63-1)ns (ca. 292 years)");
   }
   Duration d;
   d.nanos_ = nanos;
