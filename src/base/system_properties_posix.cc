@@ -14,14 +14,22 @@ namespace vantle::base {
 
 namespace {
 
-std::string accountField(bool home) {
+// The account's home directory and name, from one look-up of its entry
+// (each look-up reads the account database anew), else $HOME and $USER.
+struct Account {
+  std::string home;
+  std::string name;
+};
+
+Account account() {
   const passwd* entry = getpwuid(getuid());
-  if (entry != nullptr) {
-    const char* field = home ? entry->pw_dir : entry->pw_name;
-    if (field != nullptr && field[0] != '\0') return field;
-  }
-  const std::optional<std::string> env = envVar(home ? "HOME" : "USER");
-  return env && !env->empty() ? *env : "?";
+  const auto field = [&](const char* value, const char* var) {
+    if (value != nullptr && value[0] != '\0') return std::string(value);
+    const std::optional<std::string> env = envVar(var);
+    return env && !env->empty() ? *env : std::string("?");
+  };
+  return Account{field(entry != nullptr ? entry->pw_dir : nullptr, "HOME"),
+                 field(entry != nullptr ? entry->pw_name : nullptr, "USER")};
 }
 
 std::string machineArch() {
@@ -47,12 +55,13 @@ struct Table {
     utsname names{};
     const bool haveNames = uname(&names) == 0;
     const std::optional<std::string> tmp = envVar("TMPDIR");
+    const Account user = account();
     entries = {
         {"os.name", "Linux"},
         {"os.arch", machineArch()},
         {"os.version", haveNames ? names.release : "unknown"},
-        {"user.home", accountField(true)},
-        {"user.name", accountField(false)},
+        {"user.home", user.home},
+        {"user.name", user.name},
         {"user.dir", workingDirectory()},
         {"file.separator", "/"},
         {"path.separator", ":"},
