@@ -64,7 +64,8 @@ std::vector<std::uint32_t> loopbackListenerUids(std::string_view table, bool v6,
                                                 std::int32_t port);
 
 /// Whether some socket listening on `port` for 127.0.0.1 exists and every
-/// such socket belongs to this process's effective user, judged from
+/// such socket belongs to this process's effective user, judged from the
+/// kernel's socket diagnostics (listening sockets only), else from
 /// /proc/net/tcp and /proc/net/tcp6. Unreadable tables count as no
 /// listener.
 bool loopbackListenerIsOwn(std::int32_t port);

@@ -1,4 +1,7 @@
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -6,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "daemonclient/socket.h"
 #include "fsproc/file_read.h"
@@ -57,16 +62,71 @@ void Socket::close() {
   fd_.close();
 }
 
+namespace {
+
+// The uids of the TCP sockets of `family` listening on `port` for the
+// loopback address (or any address), asked of the kernel's socket
+// diagnostics: it returns only listening sockets, where /proc/net/tcp lists
+// every connection of the machine. Nothing when the kernel cannot be asked.
+std::optional<std::vector<std::uint32_t>> diagListenerUids(int family, std::int32_t port) {
+  fylo::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = static_cast<std::uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = 1u << 10;  // TCP_LISTEN
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof message)) {
+    return std::nullopt;
+  }
+  const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+  const auto forLoopback = [&](const inet_diag_sockid& id) {
+    if (family == AF_INET) return id.idiag_src[0] == loopback || id.idiag_src[0] == 0;
+    const bool any = id.idiag_src[0] == 0 && id.idiag_src[1] == 0 && id.idiag_src[2] == 0 &&
+                     id.idiag_src[3] == 0;
+    const bool mapped = id.idiag_src[0] == 0 && id.idiag_src[1] == 0 &&
+                        id.idiag_src[2] == htonl(0xffff) && id.idiag_src[3] == loopback;
+    return any || mapped;
+  };
+  std::vector<std::uint32_t> uids;
+  alignas(nlmsghdr) char buffer[16384];
+  while (true) {
+    const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    int left = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_type == NLMSG_DONE) return uids;
+      if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+      const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (ntohs(entry->id.idiag_sport) == port && forLoopback(entry->id)) {
+        uids.push_back(entry->idiag_uid);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 bool loopbackListenerIsOwn(std::int32_t port) {
-  const auto uidsOf = [port](const char* file, bool v6) {
+  const auto uidsOf = [port](int family, const char* file, bool v6) {
+    if (auto fromKernel = diagListenerUids(family, port)) return *fromKernel;
     try {
       return loopbackListenerUids(fylo::read.bytes(fylo::Path(file)), v6, port);
     } catch (const base::IOException&) {
       return std::vector<std::uint32_t>{};
     }
   };
-  std::vector<std::uint32_t> uids = uidsOf("/proc/net/tcp", false);
-  const std::vector<std::uint32_t> v6 = uidsOf("/proc/net/tcp6", true);
+  std::vector<std::uint32_t> uids = uidsOf(AF_INET, "/proc/net/tcp", false);
+  const std::vector<std::uint32_t> v6 = uidsOf(AF_INET6, "/proc/net/tcp6", true);
   uids.insert(uids.end(), v6.begin(), v6.end());
   if (uids.empty()) return false;
   const uid_t self = ::geteuid();
