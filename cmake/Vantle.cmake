@@ -39,8 +39,8 @@ function(vantle_layer name)
   endif()
 endfunction()
 
-# Links an executable so that at run time it needs only the C library (and
-# zlib where a layer uses it): libstdc++ and libgcc go in statically.
+# Links an executable so that at run time it needs only the C library:
+# libstdc++ and libgcc go in statically.
 function(vantle_static_executable target)
   if(NOT VANTLE_SANITIZE)
     # The static libstdc++ calls fegetround/fesetround, which glibc keeps in

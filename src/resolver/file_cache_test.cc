@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "resolver/cache_paths.h"
 #include "resolver/local_files.h"
 #include "resolver/repo_server_fixture.h"
@@ -190,6 +194,26 @@ TEST_F(FileCacheTest, OneFileAskedForByManyThreadsIsDownloadedOnce) {
     EXPECT_EQ(fileSize(*r.file), 100000);
   }
   EXPECT_EQ(readLines(log), (std::vector<std::string>{"GET /org/big/1.0/big-1.0.jar"}));
+}
+
+TEST_F(FileCacheTest, WaitsForTheLockAnotherProcessHoldsOnTheFile) {
+  start();
+  FileCache cache(options());
+  const std::string target = cached("/org/b/1.0/b-1.0.jar");
+  makeDirectories(parentDirectory(target));
+  auto holder = std::make_unique<testing::ForeignLock>(target + ".lock");
+  std::atomic<bool> done{false};
+  std::thread download([&] {
+    EXPECT_TRUE(cache.file({url("/org/b/1.0/b-1.0.jar"), false, false}).ok());
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done) << "the download waits while another process holds the lock";
+  EXPECT_FALSE(fileExists(target));
+  holder.reset();
+  download.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(*readWholeFile(target), "jar bytes of b, no checksum");
 }
 
 TEST_F(FileCacheTest, LocalPassAndFileUrls) {

@@ -136,6 +136,7 @@ struct Resolver::Impl {
   std::map<Module, std::variant<MavenMetadata, std::string>> metadata;
   std::map<ModuleVersion, std::variant<std::shared_ptr<const Project>, std::string>> built;
   std::map<std::string, OverridesPtr> interned;
+  std::map<std::pair<const Overrides*, const Project*>, OverridesPtr> overridesBelow;
 
   Impl(const FileCache& c, std::vector<Repository> r, ResolveOptions o)
       : cache(c), repos(std::move(r)), options(std::move(o)) {}
@@ -314,6 +315,15 @@ struct Resolver::Impl {
   // project's own dependency management filling what they leave empty.
   OverridesPtr childOverrides(const OverridesPtr& above, const Project& p) {
     if (p.managed.empty()) return above;
+    // Every round walks the graph again: the same pair gives the same result.
+    const auto memoKey = std::make_pair(above.get(), &p);
+    if (auto it = overridesBelow.find(memoKey); it != overridesBelow.end()) return it->second;
+    auto result = mergeOverrides(above, p);
+    overridesBelow.emplace(memoKey, result);
+    return result;
+  }
+
+  OverridesPtr mergeOverrides(const OverridesPtr& above, const Project& p) {
     Overrides o = above ? *above : Overrides{};
     std::map<std::string, std::string> direct;
     for (const auto& d : p.dependencies) direct.emplace(managedKey(d), d.version);
