@@ -6,8 +6,9 @@
 //      reads the answer;
 //   c  nailgun's ng running a no-op class against its server.
 // Counters: the median wall time of each (ms), the ratios a/b and c/a, the
-// peak resident size of each (KiB), and, with valgrind installed, the
-// instructions of one run of a and of b under callgrind.
+// peak resident size of each (KiB, measured apart by peak_rss_posix.c), and,
+// with valgrind installed, the instructions of one run of a and of b under
+// callgrind.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,6 +104,17 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The peak resident size (KiB) of one run, measured by the small peak_rss
+// process: wait4 counts what a child held before exec, which for a child of
+// this benchmark would be the benchmark's own pages.
+double peakRssKb(const std::vector<std::string>& argv, const std::string& cwd) {
+  const std::string file = setup().root + "/peak-rss";
+  std::vector<std::string> cmd{PEAK_RSS_EXE, file};
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  if (runProcess(cmd, cwd).status != 0) return -1;
+  return std::stod(readText(file));
+}
+
 // Instructions of one run under callgrind, or 0 without valgrind.
 double instructions(const std::vector<std::string>& argv, const std::string& cwd) {
   if (!isExecutable(VALGRIND_EXE)) return 0;
@@ -146,11 +158,13 @@ void BM_WarmRun(benchmark::State& state) {
         return;
       }
       k.ms.push_back(run.nanos / 1e6);
-      k.rss = std::max(k.rss, static_cast<double>(run.maxRssKb));
       if (&k == &kinds[0]) aNanos = static_cast<double>(run.nanos);
     }
     state.SetIterationTime(aNanos / 1e9);
     ++round;
+  }
+  for (Kind& k : kinds) {
+    for (int i = 0; i < 5; ++i) k.rss = std::max(k.rss, peakRssKb(k.argv, k.cwd));
   }
   const double a = median(kinds[0].ms), b = median(kinds[1].ms);
   state.counters["a_ms"] = a;
