@@ -130,6 +130,8 @@ struct Resolver::Impl {
     std::shared_ptr<const Project> ivyProject;
     std::size_t repo = 0;
     std::vector<std::string> errors;  // one per repository tried, when not found
+    /// A timestamped snapshot: the metadata naming its files.
+    std::optional<MavenMetadata> snapshot;
   };
   std::mutex mutex;
   std::map<ModuleVersion, Fetched> fetched;
@@ -178,10 +180,20 @@ struct Resolver::Impl {
         }
         if (!isFileUrl(*url)) allLocal = false;
         auto r = cache.file(artifactFor(i, *url, isChangingVersion(mv.version)), pass);
+        std::optional<MavenMetadata> snapshot;
+        if (!r.ok() && r.error->notFound() && isChangingVersion(mv.version) &&
+            std::holds_alternative<MavenRepository>(repos[i])) {
+          // A timestamped snapshot: its metadata names the file.
+          if (auto ts = timestampedPom(i, mv, pass)) {
+            r = std::move(ts->first);
+            snapshot = std::move(ts->second);
+          }
+        }
         if (!r.ok()) {
           out.errors.push_back(maskUserInfo(r.error->message));
           continue;
         }
+        out.snapshot = std::move(snapshot);
         const std::string text = readWholeFile(*r.file).value_or("");
         if (std::holds_alternative<IvyRepository>(repos[i])) {
           auto p = parseIvyModule(text, mv);
@@ -204,6 +216,26 @@ struct Resolver::Impl {
       }
     }
     return out;
+  }
+
+  // The POM of a timestamped snapshot through the version's maven-metadata.xml.
+  std::optional<std::pair<FetchResult, MavenMetadata>> timestampedPom(std::size_t repo,
+                                                                       const ModuleVersion& mv,
+                                                                       CachePass pass) const {
+    const auto& maven = std::get<MavenRepository>(repos[repo]);
+    const std::string dir = mavenDir(maven, mv.module) + "/" + mv.version;
+    auto metaFile = cache.file(artifactFor(repo, dir + "/maven-metadata.xml", true), pass);
+    if (!metaFile.ok()) return std::nullopt;
+    auto meta = parseMavenMetadata(readWholeFile(*metaFile.file).value_or(""));
+    auto* m = std::get_if<MavenMetadata>(&meta);
+    if (!m) return std::nullopt;
+    std::optional<std::string> value;
+    for (const char* ext : {"jar", "pom", ""})
+      if (!value) value = m->snapshotValue("", ext, mv.version);
+    if (!value) return std::nullopt;
+    auto pom = cache.file(artifactFor(repo, dir + "/" + mv.module.name + "-" + *value + ".pom", true), pass);
+    if (!pom.ok()) return std::nullopt;
+    return std::make_pair(std::move(pom), std::move(*m));
   }
 
   std::variant<MavenMetadata, std::string> fetchMetadata(const Module& m) const {
@@ -676,8 +708,15 @@ struct Resolver::Impl {
       }
       for (const auto& pub : pubs) {
         if (!keptType(pub.type)) continue;
+        std::string fileVersion = p.version;
+        if (auto f = fetched.find({p.module, p.version}); f != fetched.end() && f->second.snapshot) {
+          // each file of a timestamped snapshot has the version its metadata gives it
+          auto v = f->second.snapshot->snapshotValue(pub.classifier, pub.ext, p.version);
+          if (!v) v = f->second.snapshot->snapshotValue("", pub.ext, p.version);
+          if (v) fileVersion = *v;
+        }
         const std::string url = mavenDir(maven, p.module) + "/" + p.version + "/" + p.module.name +
-                                "-" + p.version + (pub.classifier.empty() ? "" : "-" + pub.classifier) +
+                                "-" + fileVersion + (pub.classifier.empty() ? "" : "-" + pub.classifier) +
                                 "." + pub.ext;
         add(rd.repository, url, pub.optional, changing);
       }
