@@ -1,25 +1,25 @@
-/* Runs a command and writes its peak resident set size in KiB to the file
- * named first. A small process of its own, so that the size wait4 reports
- * (which counts the pages the child held before exec) is the command's and
- * not the benchmark's. Usage: peak_rss OUT_FILE CMD ARG... */
+/* Runs PROG with its arguments and writes the child's peak resident size in
+ * KiB to OUT. A child started from a large process (posix_spawn shares its
+ * memory until the exec) is charged that process's resident size, so the
+ * benchmark starts its measured children through this small static program.
+ * Usage: peak_rss OUT PROG ARG...; exits with the child's code. */
+#include <spawn.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+extern char** environ;
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  const pid_t pid = fork();
-  if (pid < 0) return 3;
-  if (pid == 0) {
-    execvp(argv[2], argv + 2);
-    _exit(127);
-  }
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[2], NULL, NULL, argv + 2, environ) != 0) return 127;
   int status = 0;
   struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) < 0) return 4;
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
   FILE* out = fopen(argv[1], "w");
-  if (out == NULL) return 5;
+  if (!out) return 3;
   fprintf(out, "%ld\n", usage.ru_maxrss);
   fclose(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -6,9 +6,8 @@
 //      reads the answer;
 //   c  nailgun's ng running a no-op class against its server.
 // Counters: the median wall time of each (ms), the ratios a/b and c/a, the
-// peak resident size of each (KiB, measured apart by peak_rss_posix.c), and,
-// with valgrind installed, the instructions of one run of a and of b under
-// callgrind.
+// peak resident size of each (KiB), and, with valgrind installed, the
+// instructions of one run of a and of b under callgrind.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,15 +103,15 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The peak resident size (KiB) of one run, measured by the small peak_rss
-// process: wait4 counts what a child held before exec, which for a child of
-// this benchmark would be the benchmark's own pages.
+// The peak resident size of one run in KiB, measured by the small peak_rss
+// program: a child spawned from this process directly would be charged this
+// process's own resident size.
 double peakRssKb(const std::vector<std::string>& argv, const std::string& cwd) {
-  const std::string file = setup().root + "/peak-rss";
-  std::vector<std::string> cmd{PEAK_RSS_EXE, file};
+  const std::string out = setup().root + "/peak-rss";
+  std::vector<std::string> cmd{PEAK_RSS_EXE, out};
   cmd.insert(cmd.end(), argv.begin(), argv.end());
   if (runProcess(cmd, cwd).status != 0) return -1;
-  return std::stod(readText(file));
+  return std::stod(readText(out));
 }
 
 // Instructions of one run under callgrind, or 0 without valgrind.
@@ -163,8 +162,9 @@ void BM_WarmRun(benchmark::State& state) {
     state.SetIterationTime(aNanos / 1e9);
     ++round;
   }
-  for (Kind& k : kinds) {
-    for (int i = 0; i < 5; ++i) k.rss = std::max(k.rss, peakRssKb(k.argv, k.cwd));
+  // Peak resident sizes, each the largest of a few runs through peak_rss.
+  for (int i = 0; i < 5; ++i) {
+    for (Kind& k : kinds) k.rss = std::max(k.rss, peakRssKb(k.argv, k.cwd));
   }
   const double a = median(kinds[0].ms), b = median(kinds[1].ms);
   state.counters["a_ms"] = a;

@@ -38,7 +38,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& c
   const auto start = std::chrono::steady_clock::now();
   const int pid = spawn(argv, cwd, "/dev/null");
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0) {
   }
   ProcessRun run;
   run.nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -83,6 +83,7 @@ CacheOptions CacheOptions::fromEnvironment() {
   }
   o.ci = base::envVar("CI").has_value();
   o.proxy = proxySettingsFromProperties();
+  o.credentials = credentialsFromEnvironment();
   return o;
 }
 
@@ -113,7 +114,10 @@ FetchResult FileCache::file(const Artifact& a) const {
   return file(a, CachePass::Network);
 }
 
-FetchResult FileCache::file(const Artifact& a, CachePass pass) const {
+FetchResult FileCache::file(const Artifact& given, CachePass pass) const {
+  Artifact a = given;
+  if (!options_.credentials.empty() && !isFileUrl(a.url))
+    a.authentication = authenticationFor(a.url, a.authentication, options_.credentials);
   std::string path;
   try {
     path = localFileOf(a);
