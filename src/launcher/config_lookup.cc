@@ -58,14 +58,16 @@ std::vector<std::string> VantleProcessLauncher::loadVantleConfig(const std::stri
                                                                  const fylo::Path& workspace) {
   const fylo::Path inWorkspace = workspace / ("." + key);
   const fylo::Path inConfig = workspace / ".config" / key;
-  const constants::VarMap vars = internal::envForInterpolation(workspace);
-  if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars);
-  if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars);
+  // The variables are gathered only once a source exists: building them has
+  // no effect, and most keys of most workspaces have no source at all.
+  const auto vars = [&] { return internal::envForInterpolation(workspace); };
+  if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars());
+  if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars());
   for (const char* name : kRootBuildFiles) {
     const fylo::Path file = workspace / name;
     if (!fylo::exists(file)) continue;
     const std::string header = constants::readBuildHeader(file.toNIO().text(), file.last());
-    return parseConfigFromHeader(header, key, vars);
+    return parseConfigFromHeader(header, key, vars());
   }
   return {};
 }
