@@ -81,8 +81,9 @@ std::vector<std::string> VantleProcessLauncher::loadVantleConfig(const std::stri
                                                                  const fylo::Path& workspace) {
   const fylo::Path inWorkspace = workspace / ("." + key);
   const fylo::Path inConfig = workspace / ".config" / key;
-  // The variables only where a source exists: most keys have none.
-  const auto vars = [&workspace] { return internal::envForInterpolation(workspace); };
+  // The variables are gathered only once a source exists: building them has
+  // no effect, and most keys of most workspaces have no source at all.
+  const auto vars = [&] { return internal::envForInterpolation(workspace); };
   if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars());
   if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars());
   for (const char* name : kRootBuildFiles) {
