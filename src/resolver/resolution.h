@@ -41,7 +41,7 @@ class ResolutionError : public base::RuntimeException {
 
 struct ResolveOptions {
   /// The JDK version and OS that profile activation compares against.
-  ActivationEnv activation;
+  ActivationEnv activation = ActivationEnv::system();
   int maxIterations = 200;
 };
 
