@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -95,49 +96,81 @@ std::thread daemonSending(int fd) {
   });
 }
 
-void BM_RawSocketToDevNull(benchmark::State& state) {
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  std::vector<char> buffer(1024 * 1024);  // as large as the client's
-  (void)daemonLines();                    // built before the timing
-  for (auto _ : state) {
-    SocketPair pair;
-    std::thread daemon = daemonSending(pair.daemon);
-    for (;;) {
-      const std::size_t n = fylo::readSome(pair.launcher, buffer.data(), buffer.size());
-      if (n == 0) break;
-      fylo::writeAll(devNull, buffer.data(), n);
-    }
-    ::close(pair.launcher);
-    daemon.join();
+// The raw copy: the bytes read from the socket in 1 MiB blocks (as large as
+// the client's) and written to /dev/null.
+void rawCopy(int devNull) {
+  static std::vector<char> buffer(1024 * 1024);
+  SocketPair pair;
+  std::thread daemon = daemonSending(pair.daemon);
+  for (;;) {
+    const std::size_t n = fylo::readSome(pair.launcher, buffer.data(), buffer.size());
+    if (n == 0) break;
+    fylo::writeAll(devNull, buffer.data(), n);
   }
-  ::close(devNull);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(daemonLines().size()));
+  ::close(pair.launcher);
+  daemon.join();
 }
-BENCHMARK(BM_RawSocketToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ClientRelayToDevNull(benchmark::State& state) {
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+// The client: every Print written straight to /dev/null as it is relayed.
+void clientRelay(int devNull) {
   const auto relay = [devNull](const RpcConsole::Message& m) {
     if (const auto* p = std::get_if<RpcConsole::Print>(&m)) {
       if (p->s) fylo::writeAll(devNull, p->s->data(), p->s->size());
     }
   };
-  (void)daemonLines();
-  for (auto _ : state) {
-    SocketPair pair;
-    std::thread daemon = daemonSending(pair.daemon);
-    vantle::rpc::SocketStreams streams = vantle::rpc::openSocketStreams(fylo::Fd(pair.launcher));
-    auto client =
-        D::createClient(D::Initialize{}, std::move(streams.reader), std::move(streams.printer),
-                        relay, relay, D::defaultRunSubprocessWithStreams(std::nullopt));
-    const auto result = client->apply(D::ClientToServer::RunCommand{});
-    benchmark::DoNotOptimize(result);
-    client->close();
-    daemon.join();
-  }
+  SocketPair pair;
+  std::thread daemon = daemonSending(pair.daemon);
+  vantle::rpc::SocketStreams streams = vantle::rpc::openSocketStreams(fylo::Fd(pair.launcher));
+  auto client =
+      D::createClient(D::Initialize{}, std::move(streams.reader), std::move(streams.printer), relay,
+                      relay, D::defaultRunSubprocessWithStreams(std::nullopt));
+  const auto result = client->apply(D::ClientToServer::RunCommand{});
+  benchmark::DoNotOptimize(result);
+  client->close();
+  daemon.join();
+}
+
+template <void (*Run)(int)>
+void BM_Relay(benchmark::State& state) {
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  (void)daemonLines();  // built before the timing
+  for (auto _ : state) Run(devNull);
   ::close(devNull);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(daemonLines().size()));
 }
-BENCHMARK(BM_ClientRelayToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Relay<rawCopy>)
+    ->Name("BM_RawSocketToDevNull")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Relay<clientRelay>)
+    ->Name("BM_ClientRelayToDevNull")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Both, one right after the other in every iteration, so that a machine busy
+// with other work slows them alike: the counters give each one's rate (bytes
+// per second over its own time) and the client's share of the raw rate.
+void BM_ClientVersusRaw(benchmark::State& state) {
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  (void)daemonLines();
+  double rawSeconds = 0;
+  double clientSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    rawCopy(devNull);
+    const auto t1 = std::chrono::steady_clock::now();
+    clientRelay(devNull);
+    const auto t2 = std::chrono::steady_clock::now();
+    rawSeconds += std::chrono::duration<double>(t1 - t0).count();
+    clientSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  ::close(devNull);
+  const double bytes =
+      static_cast<double>(state.iterations()) * static_cast<double>(daemonLines().size());
+  state.counters["raw_GBps"] = bytes / rawSeconds / 1e9;
+  state.counters["client_GBps"] = bytes / clientSeconds / 1e9;
+  state.counters["client_per_raw"] = rawSeconds / clientSeconds;
+}
+BENCHMARK(BM_ClientVersusRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

@@ -39,15 +39,18 @@ function(vantle_layer name)
   endif()
 endfunction()
 
-# Links an executable so that at run time it needs only the C library (and
-# zlib where a layer uses it): libstdc++ and libgcc go in statically.
+# Links an executable so that at run time it needs only the C library:
+# libstdc++ and libgcc go in statically.
 function(vantle_static_executable target)
   if(NOT VANTLE_SANITIZE)
     # The static libstdc++ calls fegetround/fesetround, which glibc keeps in
     # libm: those two are taken from the static libm, and --as-needed then
     # drops the shared libm the driver adds.
+    # Relative relocations packed (DT_RELR): the loader reads a few KiB
+    # instead of a table of hundreds.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
-                        -Wl,--undefined=fegetround,--undefined=fesetround)
+                        -Wl,--undefined=fegetround,--undefined=fesetround
+                        -Wl,-z,pack-relative-relocs)
     find_library(VANTLE_STATIC_libm NAMES libm.a)
     if(VANTLE_STATIC_libm)
       target_link_libraries(${target} PRIVATE "${VANTLE_STATIC_libm}")

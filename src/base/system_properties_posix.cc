@@ -1,6 +1,5 @@
 #include "base/system_properties.h"
 
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -8,20 +7,27 @@
 #include <mutex>
 #include <set>
 
+#include "base/account.h"
 #include "base/env.h"
 
 namespace vantle::base {
 
 namespace {
 
-std::string accountField(bool home) {
-  const passwd* entry = getpwuid(getuid());
-  if (entry != nullptr) {
-    const char* field = home ? entry->pw_dir : entry->pw_name;
-    if (field != nullptr && field[0] != '\0') return field;
-  }
-  const std::optional<std::string> env = envVar(home ? "HOME" : "USER");
-  return env && !env->empty() ? *env : "?";
+// The account's home directory and name, else $HOME and $USER.
+struct Account {
+  std::string home;
+  std::string name;
+};
+
+Account account() {
+  const AccountEntry& entry = accountEntry();
+  const auto field = [](const std::optional<std::string>& value, const char* var) {
+    if (value && !value->empty()) return *value;
+    const std::optional<std::string> env = envVar(var);
+    return env && !env->empty() ? *env : std::string("?");
+  };
+  return Account{field(entry.home, "HOME"), field(entry.name, "USER")};
 }
 
 std::string machineArch() {
@@ -47,12 +53,13 @@ struct Table {
     utsname names{};
     const bool haveNames = uname(&names) == 0;
     const std::optional<std::string> tmp = envVar("TMPDIR");
+    const Account user = account();
     entries = {
         {"os.name", "Linux"},
         {"os.arch", machineArch()},
         {"os.version", haveNames ? names.release : "unknown"},
-        {"user.home", accountField(true)},
-        {"user.name", accountField(false)},
+        {"user.home", user.home},
+        {"user.name", user.name},
         {"user.dir", workingDirectory()},
         {"file.separator", "/"},
         {"path.separator", ":"},

@@ -62,10 +62,19 @@ class Socket {
 /// "::ffff:127.0.0.1" (v6).
 std::vector<std::uint32_t> loopbackListenerUids(std::string_view table, bool v6, std::int32_t port);
 
+/// The same owners for one family, asked of the kernel's socket diagnostics
+/// (one netlink dump of the TCP listeners on `port`); nullopt when the
+/// kernel refuses the request.
+std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std::int32_t port);
+
+/// The same owners for one family from /proc/net/tcp or /proc/net/tcp6; an
+/// unreadable table counts as no listener.
+std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port);
+
 /// Whether some socket listening on `port` for 127.0.0.1 exists and every
-/// such socket belongs to this process's effective user, judged from
-/// /proc/net/tcp and /proc/net/tcp6. Unreadable tables count as no
-/// listener.
+/// such socket belongs to this process's effective user. Each family is
+/// asked of the socket diagnostics, and read from its /proc table where the
+/// kernel refuses.
 bool loopbackListenerIsOwn(std::int32_t port);
 
 }  // namespace vantle::client

@@ -1,4 +1,7 @@
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,16 +60,91 @@ void Socket::close() {
   fd_.close();
 }
 
-bool loopbackListenerIsOwn(std::int32_t port) {
-  const auto uidsOf = [port](const char* file, bool v6) {
-    try {
-      return loopbackListenerUids(fylo::read.bytes(fylo::Path(file)), v6, port);
-    } catch (const base::IOException&) {
-      return std::vector<std::uint32_t>{};
+namespace {
+
+constexpr std::uint8_t kTcpListen = 10;  // the kernel's TCP_LISTEN state
+
+// The same addresses as the /proc tables' test: 127.0.0.1 or any (v4), "::"
+// or "::ffff:127.0.0.1" (v6); `address` holds the four words of inet_diag.
+bool diagAcceptsLoopback(const std::uint32_t (&address)[4], bool v6) {
+  const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+  if (!v6) return address[0] == loopback || address[0] == 0;
+  if (address[0] != 0 || address[1] != 0) return false;
+  if (address[2] == 0 && address[3] == 0) return true;
+  return address[2] == htonl(0x0000FFFF) && address[3] == loopback;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std::int32_t port) {
+  fylo::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.body.sdiag_family = v6 ? AF_INET6 : AF_INET;
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = 1u << kTcpListen;
+  // The kernel skips listeners of other ports; the test below still holds.
+  request.body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> uids;
+  alignas(nlmsghdr) char buffer[16384];
+  for (;;) {
+    sockaddr_nl sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t n = ::recvfrom(fd.get(), buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || sender.nl_pid != 0) return std::nullopt;  // only the kernel answers
+    int left = static_cast<int>(n);
+    for (const auto* m = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(m, left);
+         m = NLMSG_NEXT(m, left)) {
+      if (m->nlmsg_seq != request.header.nlmsg_seq) continue;
+      if (m->nlmsg_type == NLMSG_DONE) return uids;
+      if (m->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+      if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+          m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        continue;
+      }
+      const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));
+      if (entry->idiag_state != kTcpListen || ntohs(entry->id.idiag_sport) != port) continue;
+      std::uint32_t address[4];
+      std::memcpy(address, entry->id.idiag_src, sizeof address);
+      if (!diagAcceptsLoopback(address, v6)) continue;
+      uids.push_back(entry->idiag_uid);
     }
+  }
+}
+
+std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port) {
+  try {
+    return loopbackListenerUids(fylo::read.bytes(fylo::Path(v6 ? "/proc/net/tcp6" : "/proc/net/tcp")),
+                                v6, port);
+  } catch (const base::IOException&) {
+    return {};
+  }
+}
+
+bool loopbackListenerIsOwn(std::int32_t port) {
+  // One filtered netlink dump per family instead of reading the whole
+  // tables; the tables where the kernel refuses it.
+  const auto uidsOf = [port](bool v6) {
+    std::optional<std::vector<std::uint32_t>> uids = diagLoopbackListenerUids(v6, port);
+    return uids ? std::move(*uids) : procLoopbackListenerUids(v6, port);
   };
-  std::vector<std::uint32_t> uids = uidsOf("/proc/net/tcp", false);
-  const std::vector<std::uint32_t> v6 = uidsOf("/proc/net/tcp6", true);
+  std::vector<std::uint32_t> uids = uidsOf(false);
+  const std::vector<std::uint32_t> v6 = uidsOf(true);
   uids.insert(uids.end(), v6.begin(), v6.end());
   if (uids.empty()) return false;
   const uid_t self = ::geteuid();

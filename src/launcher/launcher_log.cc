@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "fsproc/fd.h"
+
 namespace vantle::launcher {
 
 std::string formatLogTime(std::int64_t epochMillis) {
@@ -28,7 +30,8 @@ void LauncherLog::log(std::string_view message) const {
   line += ' ';
   line += message;
   line += '\n';
-  appendOwnerOnly(file_, line);
+  if (!fd_->valid()) *fd_ = openOwnerOnlyForAppend(file_);
+  fylo::writeAll(fd_->get(), line.data(), line.size());
 }
 
 base::LogSink LauncherLog::sink() const {

@@ -40,7 +40,7 @@ void ownerOnlyDir(const fylo::Path& dir) {
 
 }  // namespace
 
-void appendOwnerOnly(const fylo::Path& file, std::string_view text) {
+fylo::Fd openOwnerOnlyForAppend(const fylo::Path& file) {
   ownerOnlyDir(file / fylo::RelPath({}, 1));
   const std::string name = file.toString();
   fylo::Fd fd(::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kOwnerOnlyFile));
@@ -49,6 +49,11 @@ void appendOwnerOnly(const fylo::Path& file, std::string_view text) {
   if (::fstat(fd.get(), &st) == 0 && (st.st_mode & 077) != 0) {
     if (::fchmod(fd.get(), st.st_mode & 0700) != 0) base::throwFileError(errno, name);
   }
+  return fd;
+}
+
+void appendOwnerOnly(const fylo::Path& file, std::string_view text) {
+  fylo::Fd fd = openOwnerOnlyForAppend(file);
   fylo::writeAll(fd.get(), text.data(), text.size());
   fd.close();
 }

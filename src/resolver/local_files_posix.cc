@@ -46,7 +46,7 @@ std::optional<std::pair<std::string, std::int64_t>> readWholeFileWithTime(const 
   struct stat st {};
   if (::fstat(fd, &st) != 0) fail(path, "cannot stat", errno);
   std::string out;
-  // Read up to the size fstat reported, then once more to see the end.
+  // Read up to the size fstat reported.
   out.resize(static_cast<std::size_t>(st.st_size));
   std::size_t have = 0;
   while (have < out.size()) {
@@ -55,11 +55,15 @@ std::optional<std::pair<std::string, std::int64_t>> readWholeFileWithTime(const 
     have += n;
   }
   out.resize(have);
+  // Cache files are renamed into place whole and never grow: a regular
+  // file read to its size is read to its end.
   char buf[4096];
-  while (true) {
+  while (!(S_ISREG(st.st_mode) && st.st_size > 0 && have == out.size() &&
+           have == static_cast<std::size_t>(st.st_size))) {
     const auto n = fylo::readSome(fd, buf, sizeof buf);
     if (n == 0) break;
     out.append(buf, n);
+    have = 0;  // read on to the end
   }
   const std::int64_t millis =
       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;

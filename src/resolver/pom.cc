@@ -146,12 +146,31 @@ class MetadataHandler final : public XmlHandler {
  public:
   MavenMetadata meta;
   void end(const Path& path, const std::string& raw) override {
+    if (path.size() == 4 && path[1] == "versioning" && path[2] == "snapshot") {
+      if (path[3] == "timestamp") meta.snapshotTimestamp = trim(raw);
+      if (path[3] == "buildNumber") meta.snapshotBuildNumber = trim(raw);
+    }
+    if (path.size() == 5 && path[1] == "versioning" && path[2] == "snapshotVersions") {
+      if (path[4] == "classifier") classifier_ = trim(raw);
+      if (path[4] == "extension") extension_ = trim(raw);
+      if (path[4] == "value") value_ = trim(raw);
+    }
+    if (path.size() == 4 && path[1] == "versioning" && path[2] == "snapshotVersions" &&
+        path[3] == "snapshotVersion") {
+      meta.snapshotVersions[{classifier_, extension_}] = value_;
+      classifier_.clear();
+      extension_.clear();
+      value_.clear();
+    }
     if (path.size() == 3 && path[1] == "versioning" && path[2] == "release")
       meta.release = trim(raw);
     if (path.size() == 4 && path[1] == "versioning" && path[2] == "versions" &&
         path[3] == "version")
       meta.versions.push_back(trim(raw));
   }
+
+ private:
+  std::string classifier_, extension_, value_;
 };
 
 }  // namespace
@@ -161,6 +180,19 @@ std::variant<Pom, std::string> parsePom(std::string_view text) {
   if (auto err = parseXml(text, h)) return *err;
   if (!h.sawProject) return std::string("no project element");
   return std::move(h.pom);
+}
+
+std::optional<std::string> MavenMetadata::snapshotValue(const std::string& classifier,
+                                                        const std::string& extension,
+                                                        const std::string& baseVersion) const {
+  if (auto it = snapshotVersions.find({classifier, extension}); it != snapshotVersions.end())
+    return it->second;
+  if (!snapshotTimestamp || !snapshotBuildNumber) return std::nullopt;
+  const std::string suffix = "SNAPSHOT";
+  std::string base = baseVersion;
+  if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+    base.erase(base.size() - suffix.size());
+  return base + *snapshotTimestamp + "-" + *snapshotBuildNumber;
 }
 
 std::variant<MavenMetadata, std::string> parseMavenMetadata(std::string_view text) {

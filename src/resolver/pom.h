@@ -5,6 +5,7 @@
 // never used.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,16 @@ std::variant<Pom, std::string> parsePom(std::string_view text);
 struct MavenMetadata {
   std::optional<std::string> release;
   std::vector<std::string> versions;
+  /// Of a snapshot's own metadata: `<snapshot>` and the `<snapshotVersion>`
+  /// values by classifier and extension.
+  std::optional<std::string> snapshotTimestamp, snapshotBuildNumber;
+  std::map<std::pair<std::string, std::string>, std::string> snapshotVersions;
+
+  /// The file version of a timestamped snapshot `baseVersion` ("1.0-SNAPSHOT")
+  /// for a classifier and extension: its snapshotVersion value, else
+  /// "1.0-<timestamp>-<buildNumber>"; nothing when the file lists neither.
+  std::optional<std::string> snapshotValue(const std::string& classifier, const std::string& extension,
+                                           const std::string& baseVersion) const;
 };
 std::variant<MavenMetadata, std::string> parseMavenMetadata(std::string_view text);
 

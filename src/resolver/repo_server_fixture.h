@@ -33,6 +33,21 @@ class RepoServer {
   int port_ = 0;
 };
 
+/// Another process holding a POSIX record lock on `path` (the kind of lock
+/// JVM tools take) from construction until destruction.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const std::string& path);
+  ~ForeignLock();
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+
+ private:
+  int pid_ = -1;
+  int stdinFd_ = -1;
+  int stdoutFd_ = -1;
+};
+
 /// Writes `content` to `path`, creating the directories on the way.
 void writeFixture(const std::string& path, const std::string& content);
 

@@ -52,6 +52,38 @@ RepoServer::~RepoServer() {
   }
 }
 
+ForeignLock::ForeignLock(const std::string& path) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  const std::string script =
+      "import fcntl, sys\nf = open(sys.argv[1], 'w')\nfcntl.lockf(f, fcntl.LOCK_EX)\n"
+      "print('locked', flush=True)\nsys.stdin.read()\n";
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::execlp("python3", "python3", "-c", script.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  stdinFd_ = in[1];
+  char c;
+  // The first byte of "locked": the lock is held from here on.
+  if (::read(out[0], &c, 1) != 1) throw std::runtime_error("the lock holder did not start");
+  // Its output stays open: a holder writing to a closed pipe would die, and
+  // its lock with it.
+  stdoutFd_ = out[0];
+}
+
+ForeignLock::~ForeignLock() {
+  if (stdinFd_ >= 0) ::close(stdinFd_);
+  if (stdoutFd_ >= 0) ::close(stdoutFd_);
+  int status = 0;
+  if (pid_ > 0) ::waitpid(pid_, &status, 0);
+}
+
 void writeFixture(const std::string& path, const std::string& content) {
   makeDirectories(parentDirectory(path));
   writeWholeFile(path, content);

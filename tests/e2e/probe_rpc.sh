@@ -114,9 +114,9 @@ result: exitCode 0
 # Many messages go through.
 s="$(script 'repeat 20000 {"$type":"Stdout","msg":{"$type":"Print","s":"x"}}' 'send {"$type":"Response","data":[1,{"exitCode":0}]}')"
 got="$(rpc "$s" | grep -c '^stdout: Print "x"$')"
-[ "$got" = 20000 ] || { echo "FAIL: repeat: $got"; failures=$((failures + 1)); }
+[ "$got" = 20000 ] || fail "repeat: $got lines relayed"
 
 # Usage.
-"$PROBE" rpc --help | grep -q '^  send LINE' || { echo "FAIL: rpc --help"; failures=$((failures + 1)); }
+"$PROBE" rpc --help | grep -q '^  send LINE' || fail "rpc --help"
 expect_err '' $'vantle-probe rpc: line 1: unknown step: jump\n' 2 rpc "$(script 'jump')"
 finish

@@ -1,0 +1,92 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemonclient/socket.h"
+
+namespace vantle::client {
+namespace {
+
+// A socket of this process listening on an ephemeral port of `address`.
+struct Listener {
+  int fd = -1;
+  std::int32_t port = -1;
+  ~Listener() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool listenOn(Listener& l, bool v6, const char* address) {
+  l.fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (l.fd < 0) return false;
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+    a->sin6_family = AF_INET6;
+    if (::inet_pton(AF_INET6, address, &a->sin6_addr) != 1) return false;
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+    a->sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address, &a->sin_addr) != 1) return false;
+    length = sizeof *a;
+  }
+  if (::bind(l.fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) return false;
+  if (::listen(l.fd, 4) != 0) return false;
+  if (::getsockname(l.fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return false;
+  l.port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+  return true;
+}
+
+// The kernel's socket diagnostics and the /proc tables agree on which
+// listeners take connections to 127.0.0.1, and the check follows them.
+TEST(ListenerOwnerLookup, DiagnosticsAndProcTablesAgree) {
+  struct Case {
+    bool v6;
+    const char* address;
+    bool takesLoopback;
+  };
+  const Case cases[] = {
+      {false, "127.0.0.1", true}, {false, "0.0.0.0", true},   {false, "127.0.0.2", false},
+      {true, "::", true},         {true, "::ffff:127.0.0.1", true}, {true, "::1", false},
+  };
+  const std::vector<std::uint32_t> self{static_cast<std::uint32_t>(::geteuid())};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Listener l;
+    if (!listenOn(l, c.v6, c.address)) {
+      ADD_FAILURE() << "cannot listen on " << c.address;
+      continue;
+    }
+    const std::vector<std::uint32_t> expected = c.takesLoopback ? self : std::vector<std::uint32_t>{};
+    const std::optional<std::vector<std::uint32_t>> diag = diagLoopbackListenerUids(c.v6, l.port);
+    ASSERT_TRUE(diag.has_value()) << "the kernel refused the socket diagnostics";
+    EXPECT_EQ(*diag, expected);
+    EXPECT_EQ(procLoopbackListenerUids(c.v6, l.port), expected);
+    // The other family never reports this listener.
+    EXPECT_EQ(diagLoopbackListenerUids(!c.v6, l.port), std::vector<std::uint32_t>{});
+    EXPECT_EQ(loopbackListenerIsOwn(l.port), c.takesLoopback);
+  }
+}
+
+TEST(ListenerOwnerLookup, AConnectedSocketIsNoListener) {
+  Listener l;
+  ASSERT_TRUE(listenOn(l, false, "127.0.0.1"));
+  Socket client = Socket::connectLoopback(l.port);
+  // The client's own port is in state ESTABLISHED, never LISTEN.
+  EXPECT_EQ(diagLoopbackListenerUids(false, client.localPort()), std::vector<std::uint32_t>{});
+  EXPECT_EQ(diagLoopbackListenerUids(false, l.port),
+            std::vector<std::uint32_t>{static_cast<std::uint32_t>(::geteuid())});
+}
+
+}  // namespace
+}  // namespace vantle::client
