@@ -129,8 +129,8 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
 
 std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port) {
   try {
-    return loopbackListenerUids(fylo::read.bytes(fylo::Path(v6 ? "/proc/net/tcp6" : "/proc/net/tcp")),
-                                v6, port);
+    return loopbackListenerUids(
+        fylo::read.bytes(fylo::Path(v6 ? "/proc/net/tcp6" : "/proc/net/tcp")), v6, port);
   } catch (const base::IOException&) {
     return {};
   }

@@ -24,21 +24,28 @@ std::string mavenDir(const MavenRepository& r, const Module& m) {
 }
 
 std::map<std::string, std::string> ivyVars(const Module& m, const std::string& version) {
-  return {{"organisation", m.organization}, {"organization", m.organization},
-          {"orgPath", orgPath(m.organization)}, {"module", m.name}, {"revision", version}};
+  return {{"organisation", m.organization},
+          {"organization", m.organization},
+          {"orgPath", orgPath(m.organization)},
+          {"module", m.name},
+          {"revision", version}};
 }
 
-Artifact DescriptorStore::artifactFor(std::size_t repo, const std::string& url, bool changing) const {
+Artifact DescriptorStore::artifactFor(std::size_t repo, const std::string& url,
+                                      bool changing) const {
   const auto& r = repos_[repo];
-  if (auto* m = std::get_if<MavenRepository>(&r)) return Artifact{url, changing, true, m->authentication};
+  if (auto* m = std::get_if<MavenRepository>(&r))
+    return Artifact{url, changing, true, m->authentication};
   const auto& ivy = std::get<IvyRepository>(r);
   return Artifact{url, changing, ivy.withChecksums, ivy.authentication};
 }
 
-std::optional<std::string> DescriptorStore::descriptorUrl(std::size_t repo, const ModuleVersion& mv) const {
+std::optional<std::string> DescriptorStore::descriptorUrl(std::size_t repo,
+                                                          const ModuleVersion& mv) const {
   const auto& r = repos_[repo];
   if (auto* m = std::get_if<MavenRepository>(&r))
-    return mavenDir(*m, mv.module) + "/" + mv.version + "/" + mv.module.name + "-" + mv.version + ".pom";
+    return mavenDir(*m, mv.module) + "/" + mv.version + "/" + mv.module.name + "-" + mv.version +
+           ".pom";
   const auto& ivy = std::get<IvyRepository>(r);
   auto vars = ivyVars(mv.module, mv.version);
   vars["type"] = "ivy";
@@ -51,7 +58,7 @@ std::optional<std::string> DescriptorStore::descriptorUrl(std::size_t repo, cons
 // `localOnly`, nothing when it is in no cache but a remote repository may
 // have it.
 std::optional<DescriptorStore::Fetched> DescriptorStore::fetchDescriptor(const ModuleVersion& mv,
-                                                                      bool localOnly) const {
+                                                                         bool localOnly) const {
   Fetched out;
   bool allLocal = true;
   for (const CachePass pass : {CachePass::Local, CachePass::Network}) {
@@ -106,7 +113,7 @@ std::optional<DescriptorStore::Fetched> DescriptorStore::fetchDescriptor(const M
 
 // The POM of a timestamped snapshot through the version's maven-metadata.xml.
 std::optional<std::pair<FetchResult, MavenMetadata>> DescriptorStore::timestampedPom(
-  std::size_t repo, const ModuleVersion& mv, CachePass pass) const {
+    std::size_t repo, const ModuleVersion& mv, CachePass pass) const {
   const auto& maven = std::get<MavenRepository>(repos_[repo]);
   const std::string dir = mavenDir(maven, mv.module) + "/" + mv.version;
   auto metaFile = cache_.file(artifactFor(repo, dir + "/maven-metadata.xml", true), pass);
@@ -118,7 +125,8 @@ std::optional<std::pair<FetchResult, MavenMetadata>> DescriptorStore::timestampe
   for (const char* ext : {"jar", "pom", ""})
     if (!value) value = m->snapshotValue("", ext, mv.version);
   if (!value) return std::nullopt;
-  auto pom = cache_.file(artifactFor(repo, dir + "/" + mv.module.name + "-" + *value + ".pom", true), pass);
+  auto pom = cache_.file(
+      artifactFor(repo, dir + "/" + mv.module.name + "-" + *value + ".pom", true), pass);
   if (!pom.ok()) return std::nullopt;
   return std::make_pair(std::move(pom), std::move(*m));
 }
@@ -154,8 +162,10 @@ std::variant<MavenMetadata, std::string> DescriptorStore::fetchMetadata(const Mo
 void DescriptorStore::fetchAll(const std::set<ModuleVersion>& poms, const std::set<Module>& metas) {
   std::vector<ModuleVersion> pomList;
   for (const auto& mv : poms) {
-    if (auto f = fetchDescriptor(mv, /*localOnly=*/true)) fetched_[mv] = std::move(*f);
-    else pomList.push_back(mv);
+    if (auto f = fetchDescriptor(mv, /*localOnly=*/true))
+      fetched_[mv] = std::move(*f);
+    else
+      pomList.push_back(mv);
   }
   std::vector<Module> metaList(metas.begin(), metas.end());
   const std::size_t total = pomList.size() + metaList.size();
@@ -182,7 +192,6 @@ void DescriptorStore::fetchAll(const std::set<ModuleVersion>& poms, const std::s
   work();
   for (auto& t : pool) t.join();
 }
-
 
 const DescriptorStore::Fetched* DescriptorStore::find(const ModuleVersion& mv) const {
   auto it = fetched_.find(mv);

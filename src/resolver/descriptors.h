@@ -51,8 +51,8 @@ class DescriptorStore {
   std::optional<std::string> descriptorUrl(std::size_t repo, const ModuleVersion& mv) const;
   std::optional<Fetched> fetchDescriptor(const ModuleVersion& mv, bool localOnly) const;
   std::optional<std::pair<FetchResult, MavenMetadata>> timestampedPom(std::size_t repo,
-                                                                       const ModuleVersion& mv,
-                                                                       CachePass pass) const;
+                                                                      const ModuleVersion& mv,
+                                                                      CachePass pass) const;
   std::variant<MavenMetadata, std::string> fetchMetadata(const Module& m) const;
 
   const FileCache& cache_;

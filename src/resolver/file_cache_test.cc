@@ -232,7 +232,9 @@ TEST_F(FileCacheTest, WaitsForTheLockAnotherProcessHoldsOnTheFile) {
 }
 
 TEST_F(FileCacheTest, FollowsRedirectionsAndWaitsAsRetryAfterAsks) {
-  writeFixture(rules, R"([{"path": "/moved/b.jar", "status": 302, "headers": {"Location": "/org/b/1.0/b-1.0.jar"}},
+  writeFixture(
+      rules,
+      R"([{"path": "/moved/b.jar", "status": 302, "headers": {"Location": "/org/b/1.0/b-1.0.jar"}},
                           {"path": "/org/a/1.0/a-1.0.jar", "status": 429, "times": 1, "headers": {"Retry-After": "2"}},
                           {"path": "/org/big/1.0/big-1.0.jar", "status": 503, "times": 2}])");
   start();

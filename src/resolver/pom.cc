@@ -190,7 +190,8 @@ std::optional<std::string> MavenMetadata::snapshotValue(const std::string& class
   if (!snapshotTimestamp || !snapshotBuildNumber) return std::nullopt;
   const std::string suffix = "SNAPSHOT";
   std::string base = baseVersion;
-  if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+  if (base.size() >= suffix.size() &&
+      base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
     base.erase(base.size() - suffix.size());
   return base + *snapshotTimestamp + "-" + *snapshotBuildNumber;
 }

@@ -7,9 +7,10 @@ namespace vantle::resolver {
 namespace {
 
 std::string typeExtension(const std::string& type) {
-  static const std::set<std::string> jarTypes = {"jar",   "bundle",     "test-jar", "maven-plugin",
-                                                 "eclipse-plugin", "hk2-jar", "orbit", "scala-jar",
-                                                 "ejb",   "ejb-client", "doc",      "src"};
+  static const std::set<std::string> jarTypes = {
+      "jar",     "bundle", "test-jar",  "maven-plugin", "eclipse-plugin",
+      "hk2-jar", "orbit",  "scala-jar", "ejb",          "ejb-client",
+      "doc",     "src"};
   return jarTypes.count(type) ? "jar" : type;
 }
 
@@ -20,9 +21,9 @@ std::string typeClassifier(const std::string& type) {
 }
 
 bool keptType(const std::string& type) {
-  static const std::set<std::string> kept = {"jar",     "test-jar", "bundle",    "maven-plugin",
-                                             "eclipse-plugin", "hk2-jar", "orbit", "scala-jar",
-                                             "klib"};
+  static const std::set<std::string> kept = {"jar",          "test-jar",       "bundle",
+                                             "maven-plugin", "eclipse-plugin", "hk2-jar",
+                                             "orbit",        "scala-jar",      "klib"};
   return kept.count(type) > 0;
 }
 
@@ -43,7 +44,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
 std::vector<Publication> mavenPublications(const Project& p, const Dependency& d) {
   std::vector<Publication> pubs;
   if (p.packaging)
-    pubs.push_back({*p.packaging, typeExtension(*p.packaging), typeClassifier(*p.packaging), false});
+    pubs.push_back(
+        {*p.packaging, typeExtension(*p.packaging), typeClassifier(*p.packaging), false});
   const std::string type = d.type.empty() ? "jar" : d.type;
   const Publication requested{type, typeExtension(type),
                               d.classifier.empty() ? typeClassifier(type) : d.classifier, true};

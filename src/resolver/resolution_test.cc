@@ -248,17 +248,22 @@ TEST_F(ResolutionTest, SnapshotsPlainAndTimestamped) {
   repo.raw("com.s:stamped:2.0-SNAPSHOT", "maven-metadata.xml",
            "<metadata><versioning><snapshot><timestamp>20240101.120000</timestamp><buildNumber>3"
            "</buildNumber></snapshot><snapshotVersions>"
-           "<snapshotVersion><extension>pom</extension><value>2.0-20240101.120000-3</value></snapshotVersion>"
-           "<snapshotVersion><extension>jar</extension><value>2.0-20240101.120000-2</value></snapshotVersion>"
+           "<snapshotVersion><extension>pom</extension><value>2.0-20240101.120000-3</value></"
+           "snapshotVersion>"
+           "<snapshotVersion><extension>jar</extension><value>2.0-20240101.120000-2</value></"
+           "snapshotVersion>"
            "</snapshotVersions></versioning></metadata>");
   repo.raw("com.s:stamped:2.0-SNAPSHOT", "stamped-2.0-20240101.120000-2.pom",
-           "<project><groupId>com.s</groupId><artifactId>stamped</artifactId><version>2.0-SNAPSHOT</version>"
+           "<project><groupId>com.s</groupId><artifactId>stamped</"
+           "artifactId><version>2.0-SNAPSHOT</version>"
            "</project>");
   repo.raw("com.s:stamped:2.0-SNAPSHOT", "stamped-2.0-20240101.120000-2.jar", "stamped jar");
-  repo.module("com.s:root:1", deps({dep("com.s:plain:1.0-SNAPSHOT"), dep("com.s:stamped:2.0-SNAPSHOT")}));
-  EXPECT_EQ(classPath("com.s:root:1"),
-            (std::vector<std::string>{repo.jar("com.s:root:1"), repo.jar("com.s:plain:1.0-SNAPSHOT"),
-                                      dir + "/stamped-2.0-20240101.120000-2.jar"}));
+  repo.module("com.s:root:1",
+              deps({dep("com.s:plain:1.0-SNAPSHOT"), dep("com.s:stamped:2.0-SNAPSHOT")}));
+  EXPECT_EQ(
+      classPath("com.s:root:1"),
+      (std::vector<std::string>{repo.jar("com.s:root:1"), repo.jar("com.s:plain:1.0-SNAPSHOT"),
+                                dir + "/stamped-2.0-20240101.120000-2.jar"}));
 }
 
 TEST_F(ResolutionTest, ErrorsNameTheModuleAndEveryRepository) {
