@@ -287,7 +287,9 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
   };
   if (!writeError.empty()) return failed(error(ArtifactError::Kind::DownloadError, caught(writeError, a.url)));
   if (resp.status == 0) {
-    retryable = true;
+    // A server that stopped answering is not asked again: each attempt would
+    // wait out the whole time-out.
+    retryable = !resp.timedOut;
     // A server that cannot resume gets the whole file asked for again.
     if (existing > 0) removeFile(side.part());
     return failed(error(ArtifactError::Kind::DownloadError, caught(resp.transportError, a.url)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -169,6 +170,13 @@ TEST_F(FileCacheTest, FailuresLeaveNoFile) {
         << r.error->message;
     EXPECT_FALSE(fileExists(cached(p))) << p;
   }
+  // A server error is asked again (one retry here), a time-out is not.
+  auto count = [&](const std::string& path) {
+    const auto lines = readLines(log);
+    return std::count(lines.begin(), lines.end(), "GET " + path);
+  };
+  EXPECT_EQ(count("/org/b/1.0/b-1.0.jar"), 2);
+  EXPECT_EQ(count("/org/a/1.0/a-1.0.jar"), 1);
 }
 
 TEST_F(FileCacheTest, RetriesAServerErrorAndResumesAPartialFile) {
