@@ -1,5 +1,5 @@
 // Whole-process runs for the warm-run benchmark: a child started with its
-// output discarded, timed from spawn to exit, with its peak resident size.
+// output discarded, timed from spawn to exit.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ namespace vantle::bench {
 
 struct ProcessRun {
   std::int64_t nanos = 0;      // wall time from spawn to reaped exit
-  std::int64_t maxRssKb = 0;   // the child's peak resident set size
   int status = -1;             // its exit code, or 128 + signal
 };
 

@@ -103,6 +103,17 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The peak resident size of one run in KiB, measured by the small peak_rss
+// program: a child spawned from this process directly would be charged this
+// process's own resident size.
+double peakRssKb(const std::vector<std::string>& argv, const std::string& cwd) {
+  const std::string out = setup().root + "/peak-rss";
+  std::vector<std::string> cmd{PEAK_RSS_EXE, out};
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  if (runProcess(cmd, cwd).status != 0) return -1;
+  return std::stod(readText(out));
+}
+
 // Instructions of one run under callgrind, or 0 without valgrind.
 double instructions(const std::vector<std::string>& argv, const std::string& cwd) {
   if (!isExecutable(VALGRIND_EXE)) return 0;
@@ -146,11 +157,14 @@ void BM_WarmRun(benchmark::State& state) {
         return;
       }
       k.ms.push_back(run.nanos / 1e6);
-      k.rss = std::max(k.rss, static_cast<double>(run.maxRssKb));
       if (&k == &kinds[0]) aNanos = static_cast<double>(run.nanos);
     }
     state.SetIterationTime(aNanos / 1e9);
     ++round;
+  }
+  // Peak resident sizes, each the largest of a few runs through peak_rss.
+  for (int i = 0; i < 5; ++i) {
+    for (Kind& k : kinds) k.rss = std::max(k.rss, peakRssKb(k.argv, k.cwd));
   }
   const double a = median(kinds[0].ms), b = median(kinds[1].ms);
   state.counters["a_ms"] = a;

@@ -46,8 +46,11 @@ function(vantle_static_executable target)
     # The static libstdc++ calls fegetround/fesetround, which glibc keeps in
     # libm: those two are taken from the static libm, and --as-needed then
     # drops the shared libm the driver adds.
+    # Relative relocations packed (DT_RELR): the loader reads a few KiB
+    # instead of a table of hundreds.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
-                        -Wl,--undefined=fegetround,--undefined=fesetround)
+                        -Wl,--undefined=fegetround,--undefined=fesetround
+                        -Wl,-z,pack-relative-relocs)
     find_library(VANTLE_STATIC_libm NAMES libm.a)
     if(VANTLE_STATIC_libm)
       target_link_libraries(${target} PRIVATE "${VANTLE_STATIC_libm}")

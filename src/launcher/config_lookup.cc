@@ -3,8 +3,11 @@
 
 #include "launcher/process_launcher.h"
 
+#include <map>
+
 #include "base/env.h"
 #include "base/system_properties.h"
+#include "fsproc/file_attributes.h"
 #include "fsproc/files.h"
 #include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
@@ -52,20 +55,42 @@ std::optional<std::int32_t> parseInt32(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
+// The header of a root build file, read once per process for all the keys
+// that a run looks up; a file changed since (other identity, size or
+// modification time) is read again.
+const std::string& buildHeaderOf(const fylo::Path& file, const fylo::BasicFileAttributes& attrs) {
+  struct Entry {
+    fylo::BasicFileAttributes attrs;
+    std::string header;
+  };
+  static std::map<std::string, Entry> headers;
+  const auto same = [&attrs](const fylo::BasicFileAttributes& seen) {
+    return seen.device == attrs.device && seen.inode == attrs.inode && seen.size == attrs.size &&
+           seen.lastModifiedTime == attrs.lastModifiedTime;
+  };
+  const std::string path = file.toString();
+  const auto it = headers.find(path);
+  if (it != headers.end() && same(it->second.attrs)) return it->second.header;
+  Entry entry{attrs, constants::readBuildHeader(file.toNIO().text(), file.last())};
+  return headers.insert_or_assign(path, std::move(entry)).first->second.header;
+}
+
 }  // namespace
 
 std::vector<std::string> VantleProcessLauncher::loadVantleConfig(const std::string& key,
                                                                  const fylo::Path& workspace) {
   const fylo::Path inWorkspace = workspace / ("." + key);
   const fylo::Path inConfig = workspace / ".config" / key;
-  const constants::VarMap vars = internal::envForInterpolation(workspace);
-  if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars);
-  if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars);
+  // The variables are gathered only once a source exists: building them has
+  // no effect, and most keys of most workspaces have no source at all.
+  const auto vars = [&] { return internal::envForInterpolation(workspace); };
+  if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars());
+  if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars());
   for (const char* name : kRootBuildFiles) {
     const fylo::Path file = workspace / name;
-    if (!fylo::exists(file)) continue;
-    const std::string header = constants::readBuildHeader(file.toNIO().text(), file.last());
-    return parseConfigFromHeader(header, key, vars);
+    const auto attrs = fylo::tryReadAttributes(file.toString(), true);
+    if (!attrs.ok()) continue;
+    return parseConfigFromHeader(buildHeaderOf(file, attrs.value()), key, vars());
   }
   return {};
 }

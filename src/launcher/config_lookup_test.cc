@@ -85,6 +85,20 @@ TEST(LoadVantleConfig, Failures) {
                   .starts_with("vantle.api.daemon.VantleException: Failed parsing build header: "));
 }
 
+// The header is read once for all keys, and again once the file changed:
+// rewritten with another size, or replaced by a file of the same size.
+TEST(LoadVantleConfig, AChangedBuildHeaderIsReadAgain) {
+  const Workspace ws(Files{{"build.vantle", "//| vantle-jvm-opts: -Da\n//| vantle-opts: x\n"}});
+  const std::string file = ws.dir.file("build.vantle");
+  EXPECT_EQ(VPL::loadVantleConfig("vantle-jvm-opts", ws.path()), Strings{"-Da"});
+  EXPECT_EQ(VPL::loadVantleConfig("vantle-opts", ws.path()), Strings{"x"});
+  testing::writeFile(file, "//| vantle-jvm-opts: -Dbb\n");
+  EXPECT_EQ(VPL::loadVantleConfig("vantle-jvm-opts", ws.path()), Strings{"-Dbb"});
+  testing::writeFile(file + ".new", "//| vantle-jvm-opts: -Dcc\n");
+  std::filesystem::rename(file + ".new", file);
+  EXPECT_EQ(VPL::loadVantleConfig("vantle-jvm-opts", ws.path()), Strings{"-Dcc"});
+}
+
 TEST(ComputeJvmOpts, ConfigThenJavaOptsThenJdkJavaOptions) {
   const Workspace ws(Files{{".vantle-jvm-opts", "-Dfile=1\n"}});
   EXPECT_EQ(VPL::computeJvmOpts(ws.path(), {{"JAVA_OPTS", "-Dx='a b' -Xmx2g"},

@@ -83,6 +83,7 @@ CacheOptions CacheOptions::fromEnvironment() {
   }
   o.ci = base::envVar("CI").has_value();
   o.proxy = proxySettingsFromProperties();
+  o.credentials = credentialsFromEnvironment();
   return o;
 }
 
@@ -113,7 +114,10 @@ FetchResult FileCache::file(const Artifact& a) const {
   return file(a, CachePass::Network);
 }
 
-FetchResult FileCache::file(const Artifact& a, CachePass pass) const {
+FetchResult FileCache::file(const Artifact& given, CachePass pass) const {
+  Artifact a = given;
+  if (!options_.credentials.empty() && !isFileUrl(a.url))
+    a.authentication = authenticationFor(a.url, a.authentication, options_.credentials);
   std::string path;
   try {
     path = localFileOf(a);
@@ -283,7 +287,9 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
   };
   if (!writeError.empty()) return failed(error(ArtifactError::Kind::DownloadError, caught(writeError, a.url)));
   if (resp.status == 0) {
-    retryable = true;
+    // A server that stopped answering is not asked again: each attempt would
+    // wait out the whole time-out.
+    retryable = !resp.timedOut;
     // A server that cannot resume gets the whole file asked for again.
     if (existing > 0) removeFile(side.part());
     return failed(error(ArtifactError::Kind::DownloadError, caught(resp.transportError, a.url)));

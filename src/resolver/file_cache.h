@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "resolver/credentials.h"
 #include "resolver/download_logger.h"
 #include "resolver/http.h"
 #include "resolver/repository.h"
@@ -74,6 +75,8 @@ struct CacheOptions {
   /// No byte for this long fails a transfer (and a connection attempt).
   std::int64_t timeoutMillis = 60000;
   ProxySettings proxy;
+  /// Matched to URLs by host (credentials.h).
+  std::vector<Credentials> credentials;
   /// Set when the CI variable is: a Retry-After may then wait a minute.
   bool ci = false;
   /// From the environment (COURSIER_CACHE, COURSIER_TTL, CI), the machine and

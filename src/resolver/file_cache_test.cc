@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "resolver/cache_paths.h"
 #include "resolver/local_files.h"
 #include "resolver/repo_server_fixture.h"
+#include "testsupport/fake_clock.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::resolver {
@@ -168,6 +170,13 @@ TEST_F(FileCacheTest, FailuresLeaveNoFile) {
         << r.error->message;
     EXPECT_FALSE(fileExists(cached(p))) << p;
   }
+  // A server error is asked again (one retry here), a time-out is not.
+  auto count = [&](const std::string& path) {
+    const auto lines = readLines(log);
+    return std::count(lines.begin(), lines.end(), "GET " + path);
+  };
+  EXPECT_EQ(count("/org/b/1.0/b-1.0.jar"), 2);
+  EXPECT_EQ(count("/org/a/1.0/a-1.0.jar"), 1);
 }
 
 TEST_F(FileCacheTest, RetriesAServerErrorAndResumesAPartialFile) {
@@ -214,6 +223,25 @@ TEST_F(FileCacheTest, WaitsForTheLockAnotherProcessHoldsOnTheFile) {
   download.join();
   EXPECT_TRUE(done);
   EXPECT_EQ(*readWholeFile(target), "jar bytes of b, no checksum");
+}
+
+TEST_F(FileCacheTest, FollowsRedirectionsAndWaitsAsRetryAfterAsks) {
+  writeFixture(rules, R"([{"path": "/moved/b.jar", "status": 302, "headers": {"Location": "/org/b/1.0/b-1.0.jar"}},
+                          {"path": "/org/a/1.0/a-1.0.jar", "status": 429, "times": 1, "headers": {"Retry-After": "2"}},
+                          {"path": "/org/big/1.0/big-1.0.jar", "status": 503, "times": 2}])");
+  start();
+  vantle::testsupport::FakeClock clock;
+  auto o = options();
+  o.retries = 3;
+  o.retryBackoffMillis = 10;
+  FileCache cache(o, nullptr, nullptr, &clock);
+  auto moved = cache.file({url("/moved/b.jar"), false, false});
+  ASSERT_TRUE(moved.ok()) << moved.error->message;
+  EXPECT_EQ(*readWholeFile(*moved.file), "jar bytes of b, no checksum");
+  ASSERT_TRUE(cache.file({url("/org/a/1.0/a-1.0.jar")}).ok());
+  ASSERT_TRUE(cache.file({url("/org/big/1.0/big-1.0.jar"), false, false}).ok());
+  // Retry-After in seconds (capped at 5 s), else 10 ms doubling.
+  EXPECT_EQ(clock.sleeps(), (std::vector<std::int64_t>{2000, 10, 20}));
 }
 
 TEST_F(FileCacheTest, LocalPassAndFileUrls) {

@@ -49,6 +49,8 @@ struct HttpResponse {
   /// Header names in lower case; the last value of a repeated header.
   std::map<std::string, std::string> headers;
   std::string transportError;
+  /// The transfer failed because no byte came within the time-out.
+  bool timedOut = false;
 };
 
 /// Receives the body bytes of a 2xx response as they arrive, with the status

@@ -196,6 +196,7 @@ class CurlClient final : public HttpClient {
     if (a.getinfo(h, CURLINFO_FILETIME_T, &ft) == CURLE_OK && ft >= 0)
       resp.lastModifiedMillis = static_cast<std::int64_t>(ft) * 1000;
     if (rc != CURLE_OK) {
+      resp.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
       resp.transportError = std::string(a.strerror(rc)) + (errbuf[0] ? std::string(" (") + errbuf + ")" : "");
       resp.status = 0;
     }
