@@ -1,6 +1,5 @@
 #include "base/system_properties.h"
 
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -8,28 +7,27 @@
 #include <mutex>
 #include <set>
 
+#include "base/account.h"
 #include "base/env.h"
 
 namespace vantle::base {
 
 namespace {
 
-// The account's home directory and name, from one look-up of its entry
-// (each look-up reads the account database anew), else $HOME and $USER.
+// The account's home directory and name, else $HOME and $USER.
 struct Account {
   std::string home;
   std::string name;
 };
 
 Account account() {
-  const passwd* entry = getpwuid(getuid());
-  const auto field = [&](const char* value, const char* var) {
-    if (value != nullptr && value[0] != '\0') return std::string(value);
+  const AccountEntry& entry = accountEntry();
+  const auto field = [](const std::optional<std::string>& value, const char* var) {
+    if (value && !value->empty()) return *value;
     const std::optional<std::string> env = envVar(var);
     return env && !env->empty() ? *env : std::string("?");
   };
-  return Account{field(entry != nullptr ? entry->pw_dir : nullptr, "HOME"),
-                 field(entry != nullptr ? entry->pw_name : nullptr, "USER")};
+  return Account{field(entry.home, "HOME"), field(entry.name, "USER")};
 }
 
 std::string machineArch() {

@@ -1,12 +1,12 @@
 // The platform side of paths: opening a path for reading, the working
-// directory and the account entry of the real user id.
+// directory and the home of the account entry.
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "base/account.h"
 #include "base/error.h"
 #include "fsproc/package.h"
 #include "fsproc/path.h"
@@ -26,18 +26,7 @@ std::unique_ptr<strevo::InputStream> Path::getInputStream() const {
 
 namespace detail {
 
-std::optional<std::string> accountHome() {
-  std::vector<char> buf(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  int rc;
-  while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
-         buf.size() < (1u << 24)) {
-    buf.resize(buf.size() * 2);
-  }
-  if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
-  return std::string(found->pw_dir);
-}
+std::optional<std::string> accountHome() { return vantle::base::accountEntry().home; }
 
 std::string currentDirectory() {
   std::vector<char> buf(4096);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/system_properties.h"
 #include "resolver/version.h"
 
 namespace vantle::resolver {
@@ -159,6 +160,14 @@ std::vector<Dependency> mergeManaged(const std::vector<PomDependency>& entries) 
 bool badCoordinate(const std::string& s) { return s.find_first_of("/\\") != std::string::npos; }
 
 }  // namespace
+
+ActivationEnv ActivationEnv::system() {
+  ActivationEnv env;
+  if (auto v = base::systemProperty("os.name")) env.osName = *v;
+  if (auto v = base::systemProperty("os.arch")) env.osArch = *v;
+  if (auto v = base::systemProperty("os.version")) env.osVersion = *v;
+  return env;
+}
 
 std::string managedKey(const Dependency& d) {
   return d.module.organization + ":" + d.module.name + ":" + (d.type.empty() ? "jar" : d.type) +
