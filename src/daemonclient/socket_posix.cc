@@ -107,9 +107,13 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || sender.nl_pid != 0) return std::nullopt;  // only the kernel answers
-    int left = static_cast<int>(n);
-    for (const auto* m = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(m, left);
-         m = NLMSG_NEXT(m, left)) {
+    // The messages of one datagram, walked as NLMSG_OK and NLMSG_NEXT do
+    // (written out: the macros mix signed and unsigned lengths).
+    const auto size = static_cast<std::size_t>(n);
+    for (std::size_t at = 0; size - at >= sizeof(nlmsghdr);
+         at += NLMSG_ALIGN(reinterpret_cast<nlmsghdr*>(buffer + at)->nlmsg_len)) {
+      auto* m = reinterpret_cast<nlmsghdr*>(buffer + at);
+      if (m->nlmsg_len < sizeof(nlmsghdr) || m->nlmsg_len > size - at) break;
       if (m->nlmsg_seq != request.header.nlmsg_seq) continue;
       if (m->nlmsg_type == NLMSG_DONE) return uids;
       if (m->nlmsg_type == NLMSG_ERROR) return std::nullopt;
