@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace quarjson {
+namespace quarlo::core {
 
 class MathUtils {
  public:
@@ -66,4 +66,4 @@ class MathUtils {
   static const std::uint64_t kG[2 * (kMaxK - kMinK + 1)];
 };
 
-}  // namespace quarjson
+}  // namespace quarlo::core
