@@ -34,7 +34,8 @@ void publish(const std::string& repo, const std::string& name, const std::string
   const std::string base = repo + "/bench/graph/" + name + "/1.0/" + name + "-1.0";
   testing::writeFixture(base + ".pom", pom(name, deps));
   testing::writeFixture(base + ".jar", std::string(20000, 'j') + name);
-  for (const char* ext : {".pom", ".jar"}) testing::writeFixture(base + ext + ".sha1", sha1Hex(base + ext));
+  for (const char* ext : {".pom", ".jar"})
+    testing::writeFixture(base + ext + ".sha1", sha1Hex(base + ext));
 }
 
 // The repository, its server and a cache directory, made once.

@@ -2,8 +2,8 @@
 // texts, some escapes) pushed through the launcher's real client from a
 // socket into /dev/null, beside a raw copy of the same bytes from a socket to
 // /dev/null. The client must stay close to the raw copy.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,7 +37,8 @@ const std::string& daemonLines() {
         "Résumé: ünïcödé text \xe2\x82\xac 日本語\n",
     };
     std::string block;
-    while (block.size() < 48 * 1024) block += "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+    while (block.size() < 48 * 1024)
+      block += "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
     const std::string longTexts[] = {block.substr(0, 4096), block.substr(0, 16384), block};
     const auto& writer = D::ServerToClient::rw();  // codecs built before timing
     (void)writer;
@@ -51,7 +52,8 @@ const std::string& daemonLines() {
       out += '\n';
       ++i;
     }
-    out += R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n";
+    out += R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+           "\n";
     return out;
   }();
   return lines;
@@ -119,9 +121,9 @@ void clientRelay(int devNull) {
   SocketPair pair;
   std::thread daemon = daemonSending(pair.daemon);
   vantle::rpc::SocketStreams streams = vantle::rpc::openSocketStreams(fylo::Fd(pair.launcher));
-  auto client = D::createClient(D::Initialize{}, std::move(streams.reader),
-                                std::move(streams.printer), relay, relay,
-                                D::defaultRunSubprocessWithStreams(std::nullopt));
+  auto client =
+      D::createClient(D::Initialize{}, std::move(streams.reader), std::move(streams.printer), relay,
+                      relay, D::defaultRunSubprocessWithStreams(std::nullopt));
   const auto result = client->apply(D::ClientToServer::RunCommand{});
   benchmark::DoNotOptimize(result);
   client->close();
@@ -136,8 +138,14 @@ void BM_Relay(benchmark::State& state) {
   ::close(devNull);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(daemonLines().size()));
 }
-BENCHMARK(BM_Relay<rawCopy>)->Name("BM_RawSocketToDevNull")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Relay<clientRelay>)->Name("BM_ClientRelayToDevNull")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Relay<rawCopy>)
+    ->Name("BM_RawSocketToDevNull")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Relay<clientRelay>)
+    ->Name("BM_ClientRelayToDevNull")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Both, one right after the other in every iteration, so that a machine busy
 // with other work slows them alike: the counters give each one's rate (bytes
@@ -157,7 +165,8 @@ void BM_ClientVersusRaw(benchmark::State& state) {
     clientSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
   ::close(devNull);
-  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(daemonLines().size());
+  const double bytes =
+      static_cast<double>(state.iterations()) * static_cast<double>(daemonLines().size());
   state.counters["raw_GBps"] = bytes / rawSeconds / 1e9;
   state.counters["client_GBps"] = bytes / clientSeconds / 1e9;
   state.counters["client_per_raw"] = rawSeconds / clientSeconds;

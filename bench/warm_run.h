@@ -9,8 +9,8 @@
 namespace vantle::bench {
 
 struct ProcessRun {
-  std::int64_t nanos = 0;      // wall time from spawn to reaped exit
-  int status = -1;             // its exit code, or 128 + signal
+  std::int64_t nanos = 0;  // wall time from spawn to reaped exit
+  int status = -1;         // its exit code, or 128 + signal
 };
 
 /// Runs `argv` in `cwd` with standard input from /dev/null and standard

@@ -41,9 +41,9 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& c
   while (waitpid(pid, &status, 0) < 0) {
   }
   ProcessRun run;
-  run.nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count();
+  run.nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }

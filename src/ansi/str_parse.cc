@@ -46,7 +46,7 @@ std::optional<std::int64_t> readTrueColor(std::string_view text, std::size_t& i)
   if (p >= text.size() || text[p] != 'm') return std::nullopt;
   if (rgb[0] > 255 || rgb[1] > 255 || rgb[2] > 255) return std::nullopt;
   i = p + 1;
-  return std::int64_t{rgb[0]} * 65536 + rgb[1] * 256 + rgb[2];
+  return std::int64_t{rgb[0]} * 65536 + std::int64_t{rgb[1]} * 256 + rgb[2];
 }
 
 // Applies the escape at `i` (an ESC) to `state` and returns where the text

@@ -28,5 +28,4 @@ std::string canonical(std::string_view text);
 /// start <= end <= the text's UTF-16 length.
 std::string slice(std::string_view text, std::size_t start, std::size_t end);
 
-
 }  // namespace tintra::units

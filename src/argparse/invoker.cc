@@ -33,7 +33,7 @@ ParamResult prioritizedDefault(const std::any& base, const ArgSig& arg) {
         return (*arg.defaultFn)(base);
       },
       [&](std::exception_ptr e) {
-        return ParamError{ParamError::DefaultFailed{arg, e}};
+        return ParamError{ParamError::DefaultFailed{arg, std::move(e)}};
       });
   if (value.isLeft()) return ParamResult::failure(value.leftValue());
   return ParamResult::success(std::move(value).rightValue());
@@ -52,22 +52,22 @@ ParamResult makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgS
   }
   if (!given && !reader.allowEmpty()) return prioritizedDefault(base, arg);
   const Words tokens = given ? *given : Words{};
-  return readOutcome(
-      arg, tokens,
-      tryEither<Read, ParamError>([&] { return reader.readAny(tokens); },
-                                  [&](std::exception_ptr e) {
-                                    return ParamError{ParamError::Exception{arg, tokens, e}};
-                                  }));
+  return readOutcome(arg, tokens,
+                     tryEither<Read, ParamError>(
+                         [&] { return reader.readAny(tokens); },
+                         [&](std::exception_ptr e) {
+                           return ParamError{ParamError::Exception{arg, tokens, std::move(e)}};
+                         }));
 }
 
 ParamResult makeReadVarargsCall(const ArgSig& arg, const Words& extras,
                                 const TokensReader::Leftover& reader) {
-  return readOutcome(
-      arg, extras,
-      tryEither<Read, ParamError>([&] { return reader.readAny(extras); },
-                                  [&](std::exception_ptr e) {
-                                    return ParamError{ParamError::Exception{arg, extras, e}};
-                                  }));
+  return readOutcome(arg, extras,
+                     tryEither<Read, ParamError>(
+                         [&] { return reader.readAny(extras); },
+                         [&](std::exception_ptr e) {
+                           return ParamError{ParamError::Exception{arg, extras, std::move(e)}};
+                         }));
 }
 
 Result<std::any> invoke0(const std::any& base, const MainData& mainData, const GroupedMap& kvs,
@@ -124,7 +124,7 @@ Result<std::any> construct(const ParserForClass& parser, const Words& args, bool
     allowLeftover = allowLeftover || sig.reader->isLeftover();
   Result<TokenGrouping> grouped = TokenGrouping::groupArgs(
       args, main.flattenedArgSigs(), allowPositional, allowRepeats, allowLeftover, nameMapper);
-  return std::move(grouped).flatMap([&](TokenGrouping grouping) {
+  return std::move(grouped).flatMap([&](const TokenGrouping& grouping) {
     const std::any base = parser.companion()();
     return invoke(base, main, grouping);
   });

@@ -44,7 +44,8 @@ struct ParamResult {
   ParamResult map(const std::function<std::any(std::any)>& f) const;
 };
 
-namespace Invoker {
+namespace Invoker {  // NOLINT(readability-identifier-naming): the documented object, not yet a
+                     // struct
 
 /// Groups `args` for the parser's record, then reads and builds it. A
 /// grouping failure is the result unchanged; errors raised inside grouping

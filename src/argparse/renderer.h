@@ -15,7 +15,8 @@
 #include "argparse/result.h"
 #include "argparse/util.h"
 
-namespace clivo::Renderer {
+namespace clivo::Renderer {  // NOLINT(readability-identifier-naming): the documented object, not
+                             // yet a struct
 
 /// The line separator of all rendered text.
 inline constexpr std::string_view newLine = "\n";

@@ -24,7 +24,7 @@ const std::vector<StackFrame>& framesOf(const std::exception_ptr& e) {
 
 }  // namespace
 
-std::string stackTraceText(std::exception_ptr error) {
+std::string stackTraceText(const std::exception_ptr& error) {
   if (!error) return "null\n";
   std::string out = vantle::base::errorText(error) + "\n";
   const std::vector<StackFrame>* enclosing = &framesOf(error);

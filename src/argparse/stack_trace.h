@@ -11,6 +11,6 @@ namespace clivo {
 /// each cause as "Caused by: " + its text form with its own frames (frames
 /// shared with the enclosing trace summed up as "\t... N more"). Every line
 /// ends with a line feed. A null pointer gives "null\n".
-std::string stackTraceText(std::exception_ptr error);
+std::string stackTraceText(const std::exception_ptr& error);
 
 }  // namespace clivo

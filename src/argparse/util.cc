@@ -5,7 +5,7 @@
 #include "argparse/unicode_class.h"
 #include "base/text.h"
 
-namespace clivo::Util {
+namespace clivo {
 
 namespace {
 
@@ -13,7 +13,7 @@ enum class State { Start, Lower, Upper, Digit, Other };
 
 }  // namespace
 
-std::optional<std::string> baseNameMapper(const std::string& s, char sep) {
+std::optional<std::string> Util::baseNameMapper(const std::string& s, char sep) {
   std::string out;
   out.reserve(s.size() + 4);
   State state = State::Start;
@@ -42,12 +42,12 @@ std::optional<std::string> baseNameMapper(const std::string& s, char sep) {
   return out;
 }
 
-std::optional<std::string> kebabCaseNameMapper(const std::string& s) {
+std::optional<std::string> Util::kebabCaseNameMapper(const std::string& s) {
   return baseNameMapper(s, '-');
 }
 
-std::optional<std::string> nullNameMapper(const std::string&) { return std::nullopt; }
+std::optional<std::string> Util::nullNameMapper(const std::string&) { return std::nullopt; }
 
-std::string literalize(std::string_view s) { return vantle::base::literalize(s); }
+std::string Util::literalize(std::string_view s) { return vantle::base::literalize(s); }
 
-}  // namespace clivo::Util
+}  // namespace clivo

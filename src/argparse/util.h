@@ -19,36 +19,35 @@ using NameMapper = std::function<std::optional<std::string>(const std::string&)>
 template <typename K, typename V>
 using AppendMap = std::vector<std::pair<K, std::vector<V>>>;
 
-namespace Util {
+/// Name mappers, the append of grouped words and the quoting of words.
+struct Util {
+  /// The name in lower-case words joined by `sep`: a separator goes before an
+  /// upper-case letter that follows a lower-case letter or a digit, and before
+  /// a digit that follows a letter. Always a text (empty for an empty name).
+  static std::optional<std::string> baseNameMapper(const std::string& s, char sep);
+  /// `baseNameMapper` with "-": noDaemon gives no-daemon.
+  static std::optional<std::string> kebabCaseNameMapper(const std::string& s);
+  /// None for every name.
+  static std::optional<std::string> nullNameMapper(const std::string& s);
 
-/// The name in lower-case words joined by `sep`: a separator goes before an
-/// upper-case letter that follows a lower-case letter or a digit, and before
-/// a digit that follows a letter. Always a text (empty for an empty name).
-std::optional<std::string> baseNameMapper(const std::string& s, char sep);
-/// `baseNameMapper` with "-": noDaemon gives no-daemon.
-std::optional<std::string> kebabCaseNameMapper(const std::string& s);
-/// None for every name.
-std::optional<std::string> nullNameMapper(const std::string& s);
-
-/// The map with `v` appended to the values of `k` (a new one-value entry at
-/// the end when `k` has none). Takes the map by value: the caller's map is
-/// unchanged unless moved in.
-template <typename K, typename V>
-AppendMap<K, V> appendMap(AppendMap<K, V> current, const K& k, V v) {
-  for (auto& entry : current) {
-    if (entry.first == k) {
-      entry.second.push_back(std::move(v));
-      return current;
+  /// The map with `v` appended to the values of `k` (a new one-value entry at
+  /// the end when `k` has none). Takes the map by value: the caller's map is
+  /// unchanged unless moved in.
+  template <typename K, typename V>
+  static AppendMap<K, V> appendMap(AppendMap<K, V> current, const K& k, V v) {
+    for (auto& entry : current) {
+      if (entry.first == k) {
+        entry.second.push_back(std::move(v));
+        return current;
+      }
     }
+    current.emplace_back(k, std::vector<V>{std::move(v)});
+    return current;
   }
-  current.emplace_back(k, std::vector<V>{std::move(v)});
-  return current;
-}
 
-/// The word between double quotes, with \" \\ \b \f \n \r \t and \uXXXX for
-/// other units below 32; every other character unchanged. Never fails.
-std::string literalize(std::string_view s);
-
-}  // namespace Util
+  /// The word between double quotes, with \" \\ \b \f \n \r \t and \uXXXX for
+  /// other units below 32; every other character unchanged. Never fails.
+  static std::string literalize(std::string_view s);
+};
 
 }  // namespace clivo

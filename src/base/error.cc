@@ -19,8 +19,11 @@ std::string StackFrame::toString() const {
   return out + ")";
 }
 
+// The cause is kept, not raised.
+// NOLINTBEGIN(bugprone-throw-keyword-missing)
 Error::Error(std::string typeName, std::optional<std::string> message, std::exception_ptr cause)
-    : typeName_(std::move(typeName)), message_(std::move(message)), cause_(cause) {}
+    : typeName_(std::move(typeName)), message_(std::move(message)), cause_(std::move(cause)) {}
+// NOLINTEND(bugprone-throw-keyword-missing)
 
 const std::string& Error::messageOrEmpty() const noexcept {
   static const std::string kEmpty;
@@ -43,7 +46,7 @@ std::string errorText(const std::exception& e) {
   return e.what();
 }
 
-std::string errorText(std::exception_ptr e) {
+std::string errorText(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& ex) {
@@ -107,7 +110,7 @@ void throwFileError(int errnoValue, const std::string& file,
 DepthLimitError::DepthLimitError(std::string message)
     : Error("vantle.base.DepthLimitError", std::move(message)) {}
 
-bool isFatal(std::exception_ptr e) noexcept {
+bool isFatal(const std::exception_ptr& e) noexcept {
   if (!e) return false;
   try {
     std::rethrow_exception(e);

@@ -59,10 +59,11 @@ class Error : public std::exception {
 std::string errorText(const std::exception& e);
 /// The text form of a captured exception; "unknown error" when it is not a
 /// `std::exception`.
-std::string errorText(std::exception_ptr e);
+std::string errorText(const std::exception_ptr& e);
 
 // Declares one error kind: a class deriving from BASE whose type name is NAME.
 // Kinds are catchable by their C++ type exactly as the documents name them.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a class name, its base and a text
 #define VANTLE_ERROR_KIND(Kind, Base, name)                                              \
   class Kind : public Base {                                                             \
    public:                                                                               \
@@ -153,6 +154,7 @@ class FileSystemException : public IOException {
                   std::optional<std::string> reason = std::nullopt)                          \
         : FileSystemException(name, std::move(file), std::move(other), std::move(reason)) {} \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 VANTLE_FS_ERROR_KIND(NoSuchFileException, "java.nio.file.NoSuchFileException");
 VANTLE_FS_ERROR_KIND(FileAlreadyExistsException, "java.nio.file.FileAlreadyExistsException");
@@ -184,7 +186,7 @@ class MalformedInputException : public IOException {
 
 /// Whether an exception is fatal: one that passes through every catch-all
 /// (out of memory, and the depth-limit error where a guard must not absorb it).
-bool isFatal(std::exception_ptr e) noexcept;
+bool isFatal(const std::exception_ptr& e) noexcept;
 
 /// The error a depth guard raises; fatal, so that catch-alls let it pass.
 class DepthLimitError : public Error {

@@ -45,6 +45,8 @@ class ScopedSetting {
   /// starts), restoring the previous value afterwards, also on failure.
   template <typename F>
   decltype(auto) withValue(T v, F&& body) const {
+    // A copy: the settings in effect now are restored when the body ends.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const auto previous = detail::currentSettings();
     auto next =
         std::make_shared<detail::SettingValues>(previous ? *previous : detail::SettingValues{});

@@ -33,7 +33,7 @@ Account account() {
 std::string machineArch() {
   utsname names{};
   if (uname(&names) != 0) return "unknown";
-  const std::string machine = names.machine;
+  std::string machine = names.machine;
   if (machine == "x86_64") return "amd64";
   if (machine == "i686" || machine == "i386") return "x86";
   return machine;

@@ -6,7 +6,7 @@
 
 namespace vantle::api::daemon::internal {
 
-bool NonFatal::isNonFatal(std::exception_ptr e) noexcept {
+bool NonFatal::isNonFatal(const std::exception_ptr& e) noexcept {
   if (!e || base::isFatal(e)) return false;
   try {
     std::rethrow_exception(e);

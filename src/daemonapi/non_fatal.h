@@ -15,7 +15,7 @@ namespace vantle::api::daemon::internal {
 struct NonFatal {
   /// Whether `e` may be captured: everything but running out of memory, the
   /// depth-limit error and the unwinding that ends a cancelled thread.
-  static bool isNonFatal(std::exception_ptr e) noexcept;
+  static bool isNonFatal(const std::exception_ptr& e) noexcept;
 
   /// Runs `body` once on the calling thread: its value, or the non-fatal
   /// error it raised. A fatal error passes through unchanged.

@@ -31,7 +31,7 @@ std::string demangledName(const std::type_info& type) {
 
 // The record of `e`; `cause` receives the next error of the chain. A rebuilt
 // error gives back its record unchanged.
-ExceptionInfo recordOf(std::exception_ptr e, const std::vector<base::StackFrame>& outerStack,
+ExceptionInfo recordOf(const std::exception_ptr& e, const std::vector<base::StackFrame>& outerStack,
                        std::int32_t extraFrames, std::exception_ptr& cause) {
   cause = nullptr;
   try {
@@ -67,7 +67,7 @@ std::vector<base::StackFrame> cutOuterStack(const std::vector<base::StackFrame>&
                                        stack.end() - static_cast<std::ptrdiff_t>(drop));
 }
 
-Failure Failure::fromException(std::exception_ptr e) { return fromException0(e, {}, 0); }
+Failure Failure::fromException(std::exception_ptr e) { return fromException0(std::move(e), {}, 0); }
 
 Failure Failure::fromException0(std::exception_ptr e,
                                 const std::vector<base::StackFrame>& outerStack,
@@ -75,7 +75,7 @@ Failure Failure::fromException0(std::exception_ptr e,
   // Causes are fixed when an error is made, so a chain cannot lead back to
   // an error already collected; it ends at the first error without a cause.
   Failure out;
-  std::exception_ptr current = e;
+  std::exception_ptr current = std::move(e);
   while (current) {
     std::exception_ptr cause;
     out.exception.push_back(recordOf(current, outerStack, extraFrames, cause));

@@ -3,7 +3,7 @@
 namespace vantle::api::daemon {
 
 SerializedException::SerializedException(ExceptionInfo info, std::exception_ptr cause)
-    : base::Error("vantle.api.daemon.Result$SerializedException", info.msg, cause),
+    : base::Error("vantle.api.daemon.Result$SerializedException", info.msg, std::move(cause)),
       info_(std::move(info)) {
   setStack(info_.stack);
 }

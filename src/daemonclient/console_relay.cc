@@ -19,7 +19,13 @@ overloaded(F...) -> overloaded<F...>;
 
 void ConsoleRelay::handle(const rpc::RpcConsole::Message& message) {
   std::visit(overloaded{[&](const rpc::RpcConsole::Print& print) {
-                          write(print.s ? base::toOutputUtf8(*print.s) : std::string("null"));
+                          if (!print.s) {
+                            write("null");
+                          } else if (base::hasLoneSurrogate(*print.s)) {
+                            write(base::toOutputUtf8(*print.s));
+                          } else {
+                            write(*print.s);  // the common case: no copy on the relay path
+                          }
                         },
                         [&](const rpc::RpcConsole::Flush&) {
                           if (stopped_) return;

@@ -30,7 +30,8 @@ TEST(DaemonConfig, MismatchMessagesGoFromTheOldValueToTheNewOneInFieldOrder) {
        {"Java version changed ( -> /opt/jdk)"}},
       {"version and repositories",
        {"0.2.0", "", {"-Xmx1g", "-Dx=1"}, {}},
-       {"Vantle version changed (0.1.0 -> 0.2.0)", "Vantle repositories changed (List(central) -> List())"}},
+       {"Vantle version changed (0.1.0 -> 0.2.0)",
+        "Vantle repositories changed (List(central) -> List())"}},
       {"everything",
        {"2", "j", {}, {"r"}},
        {"Vantle version changed (0.1.0 -> 2)", "Java version changed ( -> j)",
@@ -40,7 +41,8 @@ TEST(DaemonConfig, MismatchMessagesGoFromTheOldValueToTheNewOneInFieldOrder) {
        {"0.1.0", "", {"-Xmx1g", "-Dx=1"}, {"https://user:secret@nexus.example/repo"}},
        {"Vantle repositories changed (List(central) -> List(https://***@nexus.example/repo))"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(kBase.checkMismatchAgainst(c.other), c.want) << c.description;
+  for (const auto& c : cases)
+    EXPECT_EQ(kBase.checkMismatchAgainst(c.other), c.want) << c.description;
   EXPECT_EQ(kBase.toString(), "DaemonConfig(0.1.0,,List(-Xmx1g, -Dx=1),List(central))");
 }
 
@@ -69,18 +71,21 @@ TEST(DaemonConfig, ReadingTakesAnyKeyOrderIgnoresOtherKeysAndTakesFailuresAsAbse
             R"({"jvmOpts":["-Xmx1g","-Dx=1"],"extra":1,"vantleRepositories":["central"],)"
             R"("javaVersion":"","vantleVersion":"0.1.0"})");
   EXPECT_EQ(DaemonConfig::readFile(file), kBase);
-  for (const char* bad : {"", "not json", "[]", "null", R"({"vantleVersion":"1"})",
-                          R"({"vantleVersion":"1","javaVersion":"","jvmOpts":[]})",
-                          R"({"vantleVersion":1,"javaVersion":"","jvmOpts":{},"vantleRepositories":[]})"}) {
+  for (const char* bad :
+       {"", "not json", "[]", "null", R"({"vantleVersion":"1"})",
+        R"({"vantleVersion":"1","javaVersion":"","jvmOpts":[]})",
+        R"({"vantleVersion":1,"javaVersion":"","jvmOpts":{},"vantleRepositories":[]})"}) {
     writeFile(file.toString(), bad);
     EXPECT_EQ(DaemonConfig::readFile(file), std::nullopt) << bad;
   }
   EXPECT_EQ(DaemonConfig::readFile(fylo::Path(dir.file("missing"))), std::nullopt);
   const std::string error = vantle::testing::errorOf([] {
-    quarlo::read(R"({"vantleVersion":"1","javaVersion":"","jvmOpts":[]})", DaemonConfig::rw().reader,
+    quarlo::read(R"({"vantleVersion":"1","javaVersion":"","jvmOpts":[]})",
+                 DaemonConfig::rw().reader,
                  /*trace=*/false);
   });
-  EXPECT_NE(error.find("missing keys in dictionary: vantleRepositories"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing keys in dictionary: vantleRepositories"), std::string::npos)
+      << error;
 }
 
 }  // namespace

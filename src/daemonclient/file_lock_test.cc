@@ -24,9 +24,8 @@ TEST(FileLock, ForDirectoryCreatesBothFilesEmptyOnlyForTheFileKind) {
   Locks files = Locks::forDirectory(dir.path(), true);
   EXPECT_EQ(vantle::testing::readFile(dir.file("launcherLock")), "");
   EXPECT_EQ(vantle::testing::readFile(dir.file("daemonLock")), "");
-  EXPECT_EQ(files.launcherLock().toString(),
-            "FileLock{@" + toHex(files.launcherLock().identity()) + ", path='" +
-                dir.file("launcherLock") + "'}");
+  EXPECT_EQ(files.launcherLock().toString(), "FileLock{@" + toHex(files.launcherLock().identity()) +
+                                                 ", path='" + dir.file("launcherLock") + "'}");
   EXPECT_NE(files.launcherLock().identity(), files.daemonLock().identity());
 }
 

@@ -18,11 +18,11 @@ bool LaunchedServer::isAlive() const {
 }
 
 std::string LaunchedServer::toString() const {
-  return std::visit(
-      overloaded{
-          [](const OsProcess& p) { return "OsProcess(" + std::to_string(p.process.pid()) + ")"; },
-          [](const TestStub&) { return std::string("TestStub"); }},
-      value_);
+  return std::visit(overloaded{[](const OsProcess& p) {
+                                 return "OsProcess(" + std::to_string(p.process.pid()) + ")";
+                               },
+                               [](const TestStub&) { return std::string("TestStub"); }},
+                    value_);
 }
 
 std::string ServerLaunchOutputs::debugString() const {

@@ -132,7 +132,9 @@ bool PidLock::replaceStale(const std::optional<std::string>& staleText) {
 
 std::unique_ptr<TryLocked> PidLock::tryLock() {
   const std::string content = createLockContent();
-  const auto notLocked = [&] { return std::make_unique<PidTryLocked>(std::nullopt, content, false); };
+  const auto notLocked = [&] {
+    return std::make_unique<PidTryLocked>(std::nullopt, content, false);
+  };
   const std::optional<std::string> existing = readStripped(lockPath_);
   if (existing) {
     const std::optional<LockInfo> info = parseLockInfo(*existing);

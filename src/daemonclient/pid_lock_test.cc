@@ -32,7 +32,8 @@ bool exists(const std::string& path) {
 
 // The content of a lock held by `pid` with its true start time.
 std::string contentOf(std::int64_t pid) {
-  return std::to_string(pid) + ":" + std::to_string(*fylo::ProcessHandle::of(pid)->startInstantMs());
+  return std::to_string(pid) + ":" +
+         std::to_string(*fylo::ProcessHandle::of(pid)->startInstantMs());
 }
 
 TEST(PidLock, ReadsTheHolderFromTheFileText) {
@@ -59,8 +60,8 @@ TEST(PidLock, ReadsTheHolderFromTheFileText) {
 TEST(PidLock, TryLockCreatesTheFileAndReleaseRemovesItOnce) {
   ScopedTempDir dir;
   PidLock lock(fylo::Path(dir.file("sub/launcherLock")));
-  EXPECT_EQ(lock.toString(),
-            "PidLock{@" + toHex(lock.identity()) + ", path='" + dir.file("sub/launcherLock") + "'}");
+  EXPECT_EQ(lock.toString(), "PidLock{@" + toHex(lock.identity()) + ", path='" +
+                                 dir.file("sub/launcherLock") + "'}");
   EXPECT_TRUE(lock.probe());
   auto held = lock.tryLock();
   ASSERT_TRUE(held->isLocked());
@@ -79,12 +80,12 @@ TEST(PidLock, StaleAndMalformedFilesAreReplaced) {
   ScopedTempDir dir;
   Child live("listen", {});
   live.readLine();
-  const std::string liveStart = std::to_string(*fylo::ProcessHandle::of(live.pid())->startInstantMs());
+  const std::string liveStart =
+      std::to_string(*fylo::ProcessHandle::of(live.pid())->startInstantMs());
   const char* stale[] = {
-      "",
-      "not a number",
-      "4194305:1",                                    // above any process id
-      "99999999999999999999:99999999999999999999",    // out of range
+      "", "not a number",
+      "4194305:1",                                  // above any process id
+      "99999999999999999999:99999999999999999999",  // out of range
   };
   std::vector<std::string> cases(std::begin(stale), std::end(stale));
   cases.push_back(std::to_string(live.pid()) + ":" + std::to_string(std::stoll(liveStart) + 1));
@@ -144,7 +145,8 @@ TEST(PidLock, LockRetriesEveryMillisecondUntilTheHolderLetsGo) {
 // Many processes after one stale file: exactly one of them gets the lock,
 // and the file holds its content.
 TEST(PidLock, OfManyRacingProcessesExactlyOneTakesAStaleLock) {
-  for (const char* initial : {static_cast<const char*>("4194305:1"), static_cast<const char*>(nullptr)}) {
+  for (const char* initial :
+       {static_cast<const char*>("4194305:1"), static_cast<const char*>(nullptr)}) {
     ScopedTempDir dir;
     if (initial) writeFile(dir.file("daemonLock"), initial);
     std::vector<Child> racers;

@@ -43,9 +43,8 @@ class HeldLock {
 
 // The stored fingerprint is compared only while a daemon is registered; a
 // differing one makes the old daemon go.
-void stopOutdatedDaemon(lock::Locks& locks, const fylo::Path& daemonDir,
-                        const DaemonConfig& wanted, const base::LogSink& log,
-                        base::Clock& clock) {
+void stopOutdatedDaemon(lock::Locks& locks, const fylo::Path& daemonDir, const DaemonConfig& wanted,
+                        const base::LogSink& log, base::Clock& clock) {
   const fylo::Path processId = daemonDir / fylo::PathChunk("processId");
   const fylo::Path fingerprint = daemonDir / fylo::PathChunk("daemonLaunchFingerprint.json");
   if (!fylo::exists(processId) || !fylo::exists(fingerprint)) return;
@@ -171,8 +170,8 @@ struct EnsureAttempt {
       log("The server " + server.toString() + " failed to start: " + outputs->toString());
       return ServerLaunchResult{ServerLaunchResult::ServerDied{server, std::move(*outputs)}};
     }
-    log("The server " + server.toString() + " has taken the daemon lock: " +
-        locks.daemonLock().toString());
+    log("The server " + server.toString() +
+        " has taken the daemon lock: " + locks.daemonLock().toString());
     return ServerLaunchResult{ServerLaunchResult::Success{server}};
   }
 
@@ -205,7 +204,8 @@ struct EnsureAttempt {
       return std::nullopt;
     }
     log("Read PID: " + std::to_string(*pid));
-    if (*pid < 0) return ServerLaunchResult{ServerLaunchResult::AlreadyRunning{LaunchedServer::TestStub{}}};
+    if (*pid < 0)
+      return ServerLaunchResult{ServerLaunchResult::AlreadyRunning{LaunchedServer::TestStub{}}};
     std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::of(*pid);
     if (!process) {
       throw base::IllegalStateException("No process found for PID " + std::to_string(*pid));
@@ -217,13 +217,10 @@ struct EnsureAttempt {
 
 }  // namespace
 
-ServerLaunchResult ServerLauncher::ensureServerIsRunning(lock::Locks& locks,
-                                                         const fylo::Path& daemonDir,
-                                                         const InitServer& initServer,
-                                                         std::int64_t timeoutMillis,
-                                                         const base::LogSink& log,
-                                                         const DaemonConfig& config,
-                                                         const Seams& seams) {
+ServerLaunchResult ServerLauncher::ensureServerIsRunning(
+    lock::Locks& locks, const fylo::Path& daemonDir, const InitServer& initServer,
+    std::int64_t timeoutMillis, const base::LogSink& log, const DaemonConfig& config,
+    const Seams& seams) {
   makeOwnerOnlyDir(daemonDir);
   log("Checking if the daemon lock is available: " + locks.daemonLock().toString());
   EnsureAttempt attempt{locks, daemonDir, initServer, log, config, *seams.clock, nullptr};
@@ -236,8 +233,7 @@ ServerLaunchResult ServerLauncher::ensureServerIsRunning(lock::Locks& locks,
 
 ServerLauncher::Launched ServerLauncher::connectToServer(const fylo::Path& daemonDir,
                                                          const LaunchedServer& server,
-                                                         bool openSocket,
-                                                         const base::LogSink& log,
+                                                         bool openSocket, const base::LogSink& log,
                                                          const Seams& seams) {
   log("Reading server port: " + daemonDir.toString());
   const std::int32_t port =

@@ -60,7 +60,7 @@ struct ServerLauncher {
   class Launched {
    public:
     Launched(std::int32_t port, std::optional<Socket> socket, LaunchedServer launchedServer)
-        : port_(port), socket_(std::move(socket)), launchedServer_(std::move(launchedServer)) {}
+        : port_(port), socket_(std::move(socket)), launchedServer_(launchedServer) {}
 
     std::int32_t port() const noexcept { return port_; }
     std::optional<Socket>& socket() noexcept { return socket_; }
@@ -91,8 +91,7 @@ struct ServerLauncher {
   /// failed (timeout was Nms)" whose cause is the last failed attempt; with
   /// `openSocket` false no connection is made.
   static Launched launchOrConnectToServer(lock::Locks& locks, const fylo::Path& daemonDir,
-                                          std::int32_t timeoutMillis,
-                                          const InitServer& initServer,
+                                          std::int32_t timeoutMillis, const InitServer& initServer,
                                           const OnServerDied& onServerDied,
                                           const base::LogSink& log, bool openSocket,
                                           const DaemonConfig& config, const Seams& seams = {});
@@ -125,8 +124,9 @@ struct ServerLauncher {
                             const std::function<std::optional<T>()>& attempt,
                             base::Clock& clock = base::Clock::system()) {
     std::optional<T> result;
-    retryUntil(timeoutMillis, errorMessage, [&] { return (result = attempt()).has_value(); },
-               clock, nullptr);
+    retryUntil(
+        timeoutMillis, errorMessage, [&] { return (result = attempt()).has_value(); }, clock,
+        nullptr);
     return std::move(*result);
   }
 

@@ -73,7 +73,9 @@ TEST(RetryWithTimeout, AFailureIsRetriedAfterAMillisecondAndEndsAsTheCause) {
   const std::function<std::optional<int>()> failing = [&]() -> std::optional<int> {
     throw base::IOException("attempt " + std::to_string(++calls));
   };
-  EXPECT_EQ(failureChain([&] { ServerLauncher::retryWithTimeout<int>(5, "server launch failed", failing, clock); }),
+  EXPECT_EQ(failureChain([&] {
+              ServerLauncher::retryWithTimeout<int>(5, "server launch failed", failing, clock);
+            }),
             (std::vector<std::string>{"java.lang.Exception: server launch failed (timeout was 5ms)",
                                       "java.io.IOException: attempt 5"}));
   EXPECT_EQ(clock.sleeps(), std::vector<std::int64_t>(5, 1));
@@ -155,7 +157,8 @@ TEST_P(LaunchOrConnect, TheFirstRunStartsADaemonAndTheSecondConnectsToIt) {
   auto first = run(kConfig, starter());
   ASSERT_EQ(daemons_.size(), 1u);
   const std::string server = "OsProcess(" + std::to_string(daemons_[0].pid()) + ")";
-  const std::string daemonLock = log_.at(2).substr(std::string("Checking if the daemon lock is available: ").size());
+  const std::string daemonLock =
+      log_.at(2).substr(std::string("Checking if the daemon lock is available: ").size());
   EXPECT_EQ(log_, (std::vector<std::string>{
                       "Acquiring the launcher lock: " + log_[0].substr(29),
                       "launchOrConnectToServer attempt",
@@ -178,16 +181,19 @@ TEST_P(LaunchOrConnect, TheFirstRunStartsADaemonAndTheSecondConnectsToIt) {
 
   log_.clear();
   ::unlink(dir_.file("daemonLaunchFingerprint.json").c_str());
-  auto second = run(kConfig, [] () -> LaunchedServer { throw base::IllegalStateException("no start"); });
+  auto second =
+      run(kConfig, []() -> LaunchedServer { throw base::IllegalStateException("no start"); });
   EXPECT_EQ(second.launchedServer().toString(), server);
-  expectPrefixes({"Acquiring the launcher lock: ", "launchOrConnectToServer attempt",
-                  "Checking if the daemon lock is available: ",
-                  "The daemon lock is not available, there is already a server running.",
-                  "Trying to read the process ID of a running daemon from " + dir_.file("processId"),
-                  "Read PID: " + std::to_string(daemons_[0].pid()), "Reading server port: ",
-                  "Read server port", "Connecting: "});
+  expectPrefixes(
+      {"Acquiring the launcher lock: ", "launchOrConnectToServer attempt",
+       "Checking if the daemon lock is available: ",
+       "The daemon lock is not available, there is already a server running.",
+       "Trying to read the process ID of a running daemon from " + dir_.file("processId"),
+       "Read PID: " + std::to_string(daemons_[0].pid()),
+       "Reading server port: ", "Read server port", "Connecting: "});
   struct stat st {};
-  EXPECT_NE(::stat(dir_.file("daemonLaunchFingerprint.json").c_str(), &st), 0) << "no fingerprint written";
+  EXPECT_NE(::stat(dir_.file("daemonLaunchFingerprint.json").c_str(), &st), 0)
+      << "no fingerprint written";
 }
 
 // The directory, the fingerprint and the daemon's output hold the user's JVM
@@ -234,9 +240,10 @@ TEST_P(LaunchOrConnect, ADaemonThatDiesDuringStartupIsReportedWithItsOutput) {
   const std::vector<std::string> chain = failureChain([&] { run(kConfig, starter({"die"})); });
   ASSERT_EQ(daemons_.size(), 1u);
   const std::string server = "OsProcess(" + std::to_string(daemons_[0].pid()) + ")";
-  EXPECT_EQ(chain, std::vector<std::string>{
-                       "vantle.api.daemon.VantleException: Server died during startup: ServerDied(" +
-                       server + ",ServerLaunchOutputs{No daemon stdout\n\nDaemon stderr:\n\nboom\n\n})"});
+  EXPECT_EQ(chain,
+            std::vector<std::string>{
+                "vantle.api.daemon.VantleException: Server died during startup: ServerDied(" +
+                server + ",ServerLaunchOutputs{No daemon stdout\n\nDaemon stderr:\n\nboom\n\n})"});
   EXPECT_EQ(log_.back(), "The server " + server +
                              " failed to start: ServerLaunchOutputs{No daemon stdout\n\nDaemon "
                              "stderr:\n\nboom\n\n}");
@@ -253,11 +260,12 @@ TEST_P(LaunchOrConnect, AFailingStartIsTheCauseOfTheTimeOut) {
   testsupport::FakeClock clock;
   ServerLauncher::Seams seams;
   seams.clock = &clock;
-  EXPECT_EQ(failureChain([&] { run(kConfig, noJava, 30, seams); }),
-            (std::vector<std::string>{
-                "java.lang.Exception: server launch failed (timeout was 30ms)",
-                "java.lang.Exception: Failed to determine server status (timeout was 10ms)",
-                "java.io.IOException: Cannot run program \"java\": error=2, No such file or directory"}));
+  EXPECT_EQ(
+      failureChain([&] { run(kConfig, noJava, 30, seams); }),
+      (std::vector<std::string>{
+          "java.lang.Exception: server launch failed (timeout was 30ms)",
+          "java.lang.Exception: Failed to determine server status (timeout was 10ms)",
+          "java.io.IOException: Cannot run program \"java\": error=2, No such file or directory"}));
   EXPECT_GE(starts, 10);
   EXPECT_TRUE(std::all_of(clock.sleeps().begin(), clock.sleeps().end(),
                           [](std::int64_t ms) { return ms == 1; }));
@@ -284,11 +292,11 @@ TEST_P(LaunchOrConnect, AListenerOfAnotherUserIsAFailedAttempt) {
   ServerLauncher::Seams seams;
   seams.listenerIsOwn = [](std::int32_t) { return false; };
   const std::string port = readFile(dir_.file("socketPort"));
-  EXPECT_EQ(failureChain([&] { run(kConfig, starter(), 50, seams); }),
-            (std::vector<std::string>{
-                "java.lang.Exception: server launch failed (timeout was 50ms)",
-                "java.net.ConnectException: The socket listening on port " + port +
-                    " does not belong to this user"}));
+  EXPECT_EQ(
+      failureChain([&] { run(kConfig, starter(), 50, seams); }),
+      (std::vector<std::string>{"java.lang.Exception: server launch failed (timeout was 50ms)",
+                                "java.net.ConnectException: The socket listening on port " + port +
+                                    " does not belong to this user"}));
   EXPECT_EQ(daemons_.size(), 1u);
 }
 
@@ -306,7 +314,8 @@ TEST_P(LaunchOrConnect, RegisteredDaemonsWithUnreadableFilesAreRetriedUntilTheLi
        "java.lang.Exception: Failed to determine server status (timeout was 100ms)"},
       {"a port that is no number", pid, "port",
        "java.lang.NumberFormatException: For input string: \"port\""},
-      {"a huge port", pid, "99999999999", "java.lang.NumberFormatException: For input string: \"99999999999\""},
+      {"a huge port", pid, "99999999999",
+       "java.lang.NumberFormatException: For input string: \"99999999999\""},
   };
   for (const auto& c : cases) {
     writeFile(dir_.file("processId"), c.processId);
@@ -314,7 +323,8 @@ TEST_P(LaunchOrConnect, RegisteredDaemonsWithUnreadableFilesAreRetriedUntilTheLi
     log_.clear();
     const std::vector<std::string> chain = failureChain([&] { run(kConfig, starter(), 300); });
     ASSERT_EQ(chain.size(), 2u) << c.description;
-    EXPECT_EQ(chain[0], "java.lang.Exception: server launch failed (timeout was 300ms)") << c.description;
+    EXPECT_EQ(chain[0], "java.lang.Exception: server launch failed (timeout was 300ms)")
+        << c.description;
     EXPECT_EQ(chain[1], c.want) << c.description;
     if (c.processId != pid) {
       EXPECT_NE(std::find(log_.begin(), log_.end(), "Read PID exception"), log_.end());
@@ -332,7 +342,9 @@ TEST_P(LaunchOrConnect, RegisteredDaemonsWithUnreadableFilesAreRetriedUntilTheLi
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, LaunchOrConnect, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "FileLocks" : "PidLocks"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "FileLocks" : "PidLocks";
+                         });
 
 TEST(OldDaemonWait, GivesUpAfterFiveSecondsPollingEveryHundredMilliseconds) {
   ScopedTempDir dir;
@@ -349,17 +361,26 @@ TEST(OldDaemonWait, GivesUpAfterFiveSecondsPollingEveryHundredMilliseconds) {
 
 TEST(ListenerOwner, OnlyLoopbackListenersOfThePortCount) {
   const std::string v4 =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1\n"
-      "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 2 1\n"
-      "   2: 0100007F:1F91 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1002        0 3 1\n"
-      "   3: 0100007F:1F90 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1003        0 4 1\n"
-      "   4: 0200007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1004        0 5 1\n";
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+      "inode\n"
+      "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 "
+      "1 1\n"
+      "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 "
+      "2 1\n"
+      "   2: 0100007F:1F91 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1002        0 "
+      "3 1\n"
+      "   3: 0100007F:1F90 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1003        0 "
+      "4 1\n"
+      "   4: 0200007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1004        0 "
+      "5 1\n";
   EXPECT_EQ(loopbackListenerUids(v4, false, 0x1F90), (std::vector<std::uint32_t>{1000, 1001}));
   const std::string v6 =
-      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
-      "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000   33\n"
-      "   1: 00000000000000000000000001000000:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000   34\n";
+      "  sl  local_address                         remote_address                        st "
+      "tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+      "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A "
+      "00000000:00000000 00:00000000 00000000   33\n"
+      "   1: 00000000000000000000000001000000:1F90 00000000000000000000000000000000:0000 0A "
+      "00000000:00000000 00:00000000 00000000   34\n";
   EXPECT_EQ(loopbackListenerUids(v6, true, 0x1F90), (std::vector<std::uint32_t>{33}));
 }
 

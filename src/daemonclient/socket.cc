@@ -29,8 +29,8 @@ std::optional<std::uint64_t> hexValue(std::string_view text) {
 // (little-endian here): 127.0.0.1 is "0100007F".
 bool acceptsLoopback(std::string_view address, bool v6) {
   if (!v6) return address == "0100007F" || address == "00000000";
-  return address == "00000000000000000000000000000000" ||   // ::
-         address == "0000000000000000FFFF00000100007F";     // ::ffff:127.0.0.1
+  return address == "00000000000000000000000000000000" ||  // ::
+         address == "0000000000000000FFFF00000100007F";    // ::ffff:127.0.0.1
 }
 
 }  // namespace

@@ -60,8 +60,7 @@ class Socket {
 /// (`v6` false) or /proc/net/tcp6 (`v6` true): entries in state LISTEN
 /// bound to 127.0.0.1 or to any address (v4), or to "::" or
 /// "::ffff:127.0.0.1" (v6).
-std::vector<std::uint32_t> loopbackListenerUids(std::string_view table, bool v6,
-                                                std::int32_t port);
+std::vector<std::uint32_t> loopbackListenerUids(std::string_view table, bool v6, std::int32_t port);
 
 /// The same owners for one family, asked of the kernel's socket diagnostics
 /// (one netlink dump of the TCP listeners on `port`); nullopt when the

@@ -107,37 +107,34 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || sender.nl_pid != 0) return std::nullopt;  // only the kernel answers
-    // The messages one after another, each at a 4-byte boundary.
-    const std::size_t total = static_cast<std::size_t>(n);
-    constexpr std::size_t kHeader = (sizeof(nlmsghdr) + 3) & ~std::size_t{3};
-    for (std::size_t at = 0; total - at >= sizeof(nlmsghdr);) {
-      nlmsghdr header;
-      std::memcpy(&header, buffer + at, sizeof header);
-      if (header.nlmsg_len < sizeof header || header.nlmsg_len > total - at) break;
-      const char* payload = buffer + at + kHeader;
-      const std::size_t payloadLength = header.nlmsg_len - kHeader;  // at least a header
-      at += (header.nlmsg_len + 3) & ~std::size_t{3};
-      if (header.nlmsg_seq != request.header.nlmsg_seq) continue;
-      if (header.nlmsg_type == NLMSG_DONE) return uids;
-      if (header.nlmsg_type == NLMSG_ERROR) return std::nullopt;
-      if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY || payloadLength < sizeof(inet_diag_msg)) {
+    // The messages of one datagram, walked as NLMSG_OK and NLMSG_NEXT do
+    // (written out: the macros mix signed and unsigned lengths).
+    const auto size = static_cast<std::size_t>(n);
+    for (std::size_t at = 0; size - at >= sizeof(nlmsghdr);
+         at += NLMSG_ALIGN(reinterpret_cast<nlmsghdr*>(buffer + at)->nlmsg_len)) {
+      auto* m = reinterpret_cast<nlmsghdr*>(buffer + at);
+      if (m->nlmsg_len < sizeof(nlmsghdr) || m->nlmsg_len > size - at) break;
+      if (m->nlmsg_seq != request.header.nlmsg_seq) continue;
+      if (m->nlmsg_type == NLMSG_DONE) return uids;
+      if (m->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+      if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+          m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
         continue;
       }
-      inet_diag_msg entry;
-      std::memcpy(&entry, payload, sizeof entry);
-      if (entry.idiag_state != kTcpListen || ntohs(entry.id.idiag_sport) != port) continue;
+      const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));
+      if (entry->idiag_state != kTcpListen || ntohs(entry->id.idiag_sport) != port) continue;
       std::uint32_t address[4];
-      std::memcpy(address, entry.id.idiag_src, sizeof address);
+      std::memcpy(address, entry->id.idiag_src, sizeof address);
       if (!diagAcceptsLoopback(address, v6)) continue;
-      uids.push_back(entry.idiag_uid);
+      uids.push_back(entry->idiag_uid);
     }
   }
 }
 
 std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port) {
   try {
-    const fylo::Path table(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-    return loopbackListenerUids(fylo::read.bytes(table), v6, port);
+    return loopbackListenerUids(
+        fylo::read.bytes(fylo::Path(v6 ? "/proc/net/tcp6" : "/proc/net/tcp")), v6, port);
   } catch (const base::IOException&) {
     return {};
   }

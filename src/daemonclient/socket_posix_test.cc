@@ -56,7 +56,7 @@ TEST(ListenerOwnerLookup, DiagnosticsAndProcTablesAgree) {
     bool takesLoopback;
   };
   const Case cases[] = {
-      {false, "127.0.0.1", true}, {false, "0.0.0.0", true},   {false, "127.0.0.2", false},
+      {false, "127.0.0.1", true}, {false, "0.0.0.0", true},         {false, "127.0.0.2", false},
       {true, "::", true},         {true, "::ffff:127.0.0.1", true}, {true, "::1", false},
   };
   const std::vector<std::uint32_t> self{static_cast<std::uint32_t>(::geteuid())};
@@ -67,7 +67,8 @@ TEST(ListenerOwnerLookup, DiagnosticsAndProcTablesAgree) {
       ADD_FAILURE() << "cannot listen on " << c.address;
       continue;
     }
-    const std::vector<std::uint32_t> expected = c.takesLoopback ? self : std::vector<std::uint32_t>{};
+    const std::vector<std::uint32_t> expected =
+        c.takesLoopback ? self : std::vector<std::uint32_t>{};
     const std::optional<std::vector<std::uint32_t>> diag = diagLoopbackListenerUids(c.v6, l.port);
     ASSERT_TRUE(diag.has_value()) << "the kernel refused the socket diagnostics";
     EXPECT_EQ(*diag, expected);

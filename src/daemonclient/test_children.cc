@@ -182,7 +182,8 @@ fylo::SubProcess startDaemon(const std::string& kind, const std::string& dir,
 
 Child holdLock(const std::string& kind, const std::string& path) {
   Child child("hold-lock", {kind, path});
-  if (child.readLine() != "locked") std::fprintf(stderr, "the child did not lock %s\n", path.c_str());
+  if (child.readLine() != "locked")
+    std::fprintf(stderr, "the child did not lock %s\n", path.c_str());
   return child;
 }
 

@@ -32,7 +32,7 @@ void closeQuietly(F&& close) {
   }
 }
 
-bool isForcedFailure(std::exception_ptr e) {
+bool isForcedFailure(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const base::Error& error) {
@@ -59,14 +59,13 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
                                        const base::LogSink& log,
                                        const client::LaunchSeams& seams) const {
   client::makeOwnerOnlyDir(daemonDir);
-  client::lock::Locks locks = client::lock::Locks::forDirectory(
-      daemonDir.toString(), useFileLocks, *seams.clock);
+  client::lock::Locks locks =
+      client::lock::Locks::forDirectory(daemonDir.toString(), useFileLocks, *seams.clock);
   log("launchOrConnectToServer: " + locks.toString());
   const client::DaemonConfig config{vantleVersion, javaVersionOf(javaHome), jvmOpts,
                                     vantleRepositories};
   client::ServerLauncher::Launched launched = client::ServerLauncher::launchOrConnectToServer(
-      locks, daemonDir, serverInitWaitMillis,
-      [&] { return initServerFactory(daemonDir, locks); },
+      locks, daemonDir, serverInitWaitMillis, [&] { return initServerFactory(daemonDir, locks); },
       [](const client::ServerLaunchResult::ServerDied& died) {
         throw api::daemon::VantleException("Server died during startup: " + died.toString());
       },
@@ -127,10 +126,12 @@ std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
                                           const base::LogSink& log) const {
   strevo::FdOutputStream stdoutStream(fylo::Fd::borrow(1));
   strevo::FdOutputStream stderrStream(fylo::Fd::borrow(2));
-  strevo::OutputStream& outTarget =
-      streamsOpt && streamsOpt->out ? *streamsOpt->out : static_cast<strevo::OutputStream&>(stdoutStream);
-  strevo::OutputStream& errTarget =
-      streamsOpt && streamsOpt->err ? *streamsOpt->err : static_cast<strevo::OutputStream&>(stderrStream);
+  strevo::OutputStream& outTarget = streamsOpt && streamsOpt->out
+                                        ? *streamsOpt->out
+                                        : static_cast<strevo::OutputStream&>(stdoutStream);
+  strevo::OutputStream& errTarget = streamsOpt && streamsOpt->err
+                                        ? *streamsOpt->err
+                                        : static_cast<strevo::OutputStream&>(stderrStream);
   client::ConsoleRelay outRelay(outTarget, "standard output");
   client::ConsoleRelay errRelay(errTarget, "standard error");
 

@@ -27,7 +27,9 @@ class FailingStream final : public strevo::OutputStream {
  public:
   explicit FailingStream(int err) : err_(err) {}
   using strevo::OutputStream::write;
-  void write(const std::uint8_t*, std::size_t) override { fylo::throwIoError("write failed", err_); }
+  void write(const std::uint8_t*, std::size_t) override {
+    fylo::throwIoError("write failed", err_);
+  }
   void flush() override {}
   void close() override {}
 
@@ -79,8 +81,7 @@ class DaemonRun : public ::testing::Test {
                                      "vantle.daemon.VantleDaemonMain", dir.toString(), "regular",
                                      "false")
                               .spawn(options));
-      return client::LaunchedServer(
-          client::LaunchedServer::OsProcess{*daemons().back().handle()});
+      return client::LaunchedServer(client::LaunchedServer::OsProcess{*daemons().back().handle()});
     };
     return l;
   }
@@ -101,8 +102,8 @@ class DaemonRun : public ::testing::Test {
 ScopedTempDir* DaemonRun::shared_ = nullptr;
 
 TEST_F(DaemonRun, ReturnsTheDaemonsExitCodeAndClosesEverything) {
-  const std::int32_t code =
-      launcher({"out=a", "flush-out", "err=b", "flush-err", "exit=3"}).run(sharedDir(), std::nullopt, logSink());
+  const std::int32_t code = launcher({"out=a", "flush-out", "err=b", "flush-err", "exit=3"})
+                                .run(sharedDir(), std::nullopt, logSink());
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out_->str(), "a");
   EXPECT_EQ(err_->str(), "b");
@@ -127,7 +128,8 @@ TEST_F(DaemonRun, TheHandshakeCarriesTheRunsValues) {
   EXPECT_EQ(got.clientJavaVersion, "");
   EXPECT_EQ(got.clientJvmOpts, std::vector<std::string>{"-Dx=1"});
   EXPECT_EQ(got.args, (std::vector<std::string>{"pid", "--flag"}));
-  EXPECT_EQ(got.env, (std::map<std::string, std::string>{{"VANTLE_TEST_DAEMON_RECORD", record_.path()}}));
+  EXPECT_EQ(got.env,
+            (std::map<std::string, std::string>{{"VANTLE_TEST_DAEMON_RECORD", record_.path()}}));
   EXPECT_EQ(got.vantleRepositories, std::vector<std::string>{"central"});
   EXPECT_EQ(got.interactive, constants::hasConsole());
   // The fingerprint has the same Java text: none.
@@ -178,7 +180,11 @@ TEST_F(DaemonRun, ADaemonThatDiesDuringStartupFailsTheRun) {
   const std::string error = vantle::testing::errorOf([&] {
     launcher({"pid"}, {{"VANTLE_TEST_DAEMON_DIE", "no luck"}}).run(dir, std::nullopt, logSink());
   });
-  EXPECT_EQ(error.rfind("vantle.api.daemon.VantleException: Server died during startup: ServerDied(OsProcess(", 0), 0u)
+  EXPECT_EQ(
+      error.rfind(
+          "vantle.api.daemon.VantleException: Server died during startup: ServerDied(OsProcess(",
+          0),
+      0u)
       << error;
   EXPECT_NE(error.find("Daemon stderr:\n\nno luck\n\n\n})"), std::string::npos) << error;
   EXPECT_FALSE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {

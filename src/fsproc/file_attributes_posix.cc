@@ -45,7 +45,7 @@ vantle::base::Result<BasicFileAttributes, int> tryReadAttributes(const std::stri
 BasicFileAttributes readAttributes(const std::string& path, bool followLinks) {
   auto result = tryReadAttributes(path, followLinks);
   if (!result.ok()) vantle::base::throwFileError(result.failure(), path);
-  return std::move(result).value();
+  return result.value();
 }
 
 vantle::base::Result<DirectoryListing, int> DirectoryListing::open(const std::string& path) {

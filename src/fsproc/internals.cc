@@ -2,7 +2,7 @@
 
 #include "fsproc/transfer.h"
 
-namespace fylo::Internals {
+namespace fylo {
 
 namespace {
 
@@ -10,20 +10,20 @@ constexpr std::int32_t kBufferSize = 8192;
 
 }  // namespace
 
-void transfer0(strevo::InputStream& src, const Sink& sink, bool closeSource) {
+void Internals::transfer0(strevo::InputStream& src, const Sink& sink, bool closeSource) {
   strevo::Internal::copyAll(src, sink, kBufferSize, kBufferSize, 1);
   if (closeSource) src.close();
 }
 
-void transfer(strevo::InputStream& src, strevo::OutputStream& dest) {
+void Internals::transfer(strevo::InputStream& src, strevo::OutputStream& dest) {
   transfer0(
       src, [&dest](const std::uint8_t* buffer, std::size_t count) { dest.write(buffer, count); },
       true);
 }
 
-const std::vector<std::string>& emptyStringArray() noexcept {
+const std::vector<std::string>& Internals::emptyStringArray() noexcept {
   static const std::vector<std::string> kEmpty;
   return kEmpty;
 }
 
-}  // namespace fylo::Internals
+}  // namespace fylo

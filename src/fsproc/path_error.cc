@@ -11,33 +11,30 @@ constexpr const char* kHint =
 
 }  // namespace
 
-namespace PathError {
-
-InvalidSegment::InvalidSegment(std::string segment, std::string msg)
+PathError::InvalidSegment::InvalidSegment(std::string segment, std::string msg)
     : IllegalArgumentException("fylo.PathError.InvalidSegment", errorMsg(segment, msg), nullptr),
       segment_(std::move(segment)),
       msg_(std::move(msg)) {}
 
-std::string InvalidSegment::errorMsg(const std::string& segment, const std::string& msg) {
+std::string PathError::InvalidSegment::errorMsg(const std::string& segment,
+                                                const std::string& msg) {
   return "[" + segment + "] is not a valid path segment. " + msg;
 }
 
-AbsolutePathOutsideRoot::AbsolutePathOutsideRoot()
+PathError::AbsolutePathOutsideRoot::AbsolutePathOutsideRoot()
     : IllegalArgumentException(
           "fylo.PathError.AbsolutePathOutsideRoot",
           "The path created has enough ..s that it would start outside the root directory",
           nullptr) {}
 
-const AbsolutePathOutsideRoot& AbsolutePathOutsideRoot::instance() {
+const PathError::AbsolutePathOutsideRoot& PathError::AbsolutePathOutsideRoot::instance() {
   static const AbsolutePathOutsideRoot shared;
   return shared;
 }
 
-LastOnEmptyPath::LastOnEmptyPath()
+PathError::LastOnEmptyPath::LastOnEmptyPath()
     : IllegalArgumentException("fylo.PathError.LastOnEmptyPath", "empty path has no last segment",
                                nullptr) {}
-
-}  // namespace PathError
 
 void checkSegment(const std::string& segment) {
   auto fail = [&](const std::string& reason) { throw PathError::InvalidSegment(segment, reason); };

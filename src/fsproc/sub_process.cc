@@ -133,7 +133,7 @@ class TreeEnder {
 // Logs "Exception in thread "NAME" " and the failure's text, the way a
 // failure that escapes a thread is reported.
 void reportEscaped(const vantle::base::LogSink& log, const std::string& threadName,
-                   std::exception_ptr e) {
+                   const std::exception_ptr& e) {
   log("Exception in thread \"" + threadName + "\" " + vantle::base::errorText(e));
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace strevo::Internal {
+namespace strevo {
 
 namespace {
 
@@ -14,8 +14,8 @@ std::int64_t clampBufferSize(std::size_t available, std::int32_t minSize, std::i
 
 }  // namespace
 
-void copyAll(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
-             std::int32_t growthFactor) {
+void Internal::copyAll(InputStream& src, const Sink& sink, std::int32_t minSize,
+                       std::int32_t maxSize, std::int32_t growthFactor) {
   std::int64_t length = clampBufferSize(src.available(), minSize, maxSize);
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
   // 64 bits: a copy of more than 2 GiB must not wrap the running total.
@@ -32,16 +32,16 @@ void copyAll(InputStream& src, const Sink& sink, std::int32_t minSize, std::int3
   }
 }
 
-void transfer0(InputStream& src, const Sink& sink, std::int32_t minSize, std::int32_t maxSize,
-               std::int32_t growthFactor) {
+void Internal::transfer0(InputStream& src, const Sink& sink, std::int32_t minSize,
+                         std::int32_t maxSize, std::int32_t growthFactor) {
   copyAll(src, sink, minSize, maxSize, growthFactor);
   src.close();
 }
 
-void transfer(InputStream& src, OutputStream& dest) {
+void Internal::transfer(InputStream& src, OutputStream& dest) {
   transfer0(
       src, [&dest](const std::uint8_t* buffer, std::size_t count) { dest.write(buffer, count); },
       64, 65536, 4);
 }
 
-}  // namespace strevo::Internal
+}  // namespace strevo

@@ -180,6 +180,7 @@ strevo::Generator<WalkItem> WalkFunctions::Stream::Attrs::operator()(const Path&
   });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a coroutine keeps its arguments by value
 strevo::Generator<Path> WalkFunctions::Stream::operator()(const Path& path, WalkSkip skip,
                                                           bool preOrder,
                                                           WalkOptions options) const {

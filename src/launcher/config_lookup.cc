@@ -12,7 +12,9 @@
 #include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
 #include "launcher/config/client_util.h"
+#include "launcher/config/header_values.h"
 #include "launcher/config/header_yaml.h"
+#include "launcher/config/interpolation_env.h"
 #include "launcher/config/output_layout.h"
 #include "launcher/config/shell_args.h"
 #include "launcher/memo.h"
@@ -124,8 +126,7 @@ std::string VantleProcessLauncher::jvmId(const fylo::Path& workspace) {
 std::optional<fylo::Path> VantleProcessLauncher::javaHome(
     const Env& env, const fylo::Path& workspace, const std::vector<std::string>& repositories) {
   const std::string id = jvmId(workspace);
-  const std::optional<std::string> indexVersion =
-      firstValue("vantle-jvm-index-version", workspace);
+  const std::optional<std::string> indexVersion = firstValue("vantle-jvm-index-version", workspace);
   if (id == "system") return std::nullopt;
   return CoursierClient::resolveJavaHome(
       id, indexVersion, internal::OutputDirectoryLayout::regularOutDir(env), repositories);

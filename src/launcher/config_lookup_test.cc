@@ -70,9 +70,11 @@ TEST(LoadVantleConfig, Failures) {
     std::vector<std::pair<std::string, std::string>> files;
     const char* want;
   } cases[] = {
-      {"options file", {{".vantle-opts", "${LOOKUP_MISSING}\n"}},
+      {"options file",
+       {{".vantle-opts", "${LOOKUP_MISSING}\n"}},
        "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'LOOKUP_MISSING'"},
-      {"header", {{"build.vantle.yaml", "vantle-opts: ${LOOKUP_MISSING}\n"}},
+      {"header",
+       {{"build.vantle.yaml", "vantle-opts: ${LOOKUP_MISSING}\n"}},
        "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'LOOKUP_MISSING'"},
   };
   for (const auto& c : cases) {
@@ -81,8 +83,9 @@ TEST(LoadVantleConfig, Failures) {
         << c.what;
   }
   const Workspace broken(Files{{"build.vantle.yaml", "vantle-opts: [a\n"}});
-  EXPECT_TRUE(testing::errorOf([&] { VPL::loadVantleConfig("vantle-opts", broken.path()); })
-                  .starts_with("vantle.api.daemon.VantleException: Failed parsing build header: "));
+  EXPECT_TRUE(testing::errorOf([&] {
+                VPL::loadVantleConfig("vantle-opts", broken.path());
+              }).starts_with("vantle.api.daemon.VantleException: Failed parsing build header: "));
 }
 
 // The header is read once for all keys, and again once the file changed:
@@ -105,8 +108,9 @@ TEST(ComputeJvmOpts, ConfigThenJavaOptsThenJdkJavaOptions) {
                                             {"JDK_JAVA_OPTIONS", "\t-Dj=\"q\\\"\""}}),
             (Strings{"-Dfile=1", "-Dx=a b", "-Xmx2g", "-Dj=q\""}));
   EXPECT_EQ(VPL::computeJvmOpts(ws.path(), {}), Strings{"-Dfile=1"});
-  EXPECT_TRUE(testing::errorOf([&] { VPL::computeJvmOpts(ws.path(), {{"JAVA_OPTS", "'open"}}); })
-                  .starts_with("java.lang.IllegalArgumentException: Failed to parse shell args: "));
+  EXPECT_TRUE(testing::errorOf([&] {
+                VPL::computeJvmOpts(ws.path(), {{"JAVA_OPTS", "'open"}});
+              }).starts_with("java.lang.IllegalArgumentException: Failed to parse shell args: "));
 }
 
 TEST(JvmMajor, OfIds) {
@@ -114,11 +118,20 @@ TEST(JvmMajor, OfIds) {
     const char* id;
     std::optional<std::int32_t> want;
   } cases[] = {
-      {"system", std::nullopt}, {"zulu:25", 25},       {"temurin:23.0.1", 23},
-      {"21", 21},               {"zulu:1.8", 1},       {"zulu:", std::nullopt},
-      {"", std::nullopt},       {":", std::nullopt},   {"zulu:x", std::nullopt},
-      {"a:+17", 17},            {"a:-3", -3},          {"a:2147483648", std::nullopt},
-      {"a:b:17.0", 17},         {"a:.5", std::nullopt},
+      {"system", std::nullopt},
+      {"zulu:25", 25},
+      {"temurin:23.0.1", 23},
+      {"21", 21},
+      {"zulu:1.8", 1},
+      {"zulu:", std::nullopt},
+      {"", std::nullopt},
+      {":", std::nullopt},
+      {"zulu:x", std::nullopt},
+      {"a:+17", 17},
+      {"a:-3", -3},
+      {"a:2147483648", std::nullopt},
+      {"a:b:17.0", 17},
+      {"a:.5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(VPL::jvmMajorOf(c.id), c.want) << c.id;
 }
@@ -139,8 +152,8 @@ TEST(JavaHome, SystemGivesNoHomeAndPlainJava) {
 
 TEST(JavaHome, ProvisionedHomeFromTheMemoOfTheRegularOutputDir) {
   const Workspace ws(Files{{".vantle-jvm-version", "temurin:17\n"},
-                      {".vantle-jvm-index-version", "9.9\n"},
-                      {"jdk/bin/java", ""}});
+                           {".vantle-jvm-index-version", "9.9\n"},
+                           {"jdk/bin/java", ""}});
   const std::string out = ws.dir.file("o");
   const fylo::Path home(ws.dir.file("jdk"));
   writeFileAtomically(cacheDir(out) / kJavaHomeMemo,

@@ -14,10 +14,9 @@ std::string VantleProcessLauncher::getExecutablePath() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
     const int err = n < 0 ? errno : ENAMETOOLONG;
-    throw base::RuntimeException(
-        "Failed to determine Vantle client executable path",
-        std::make_exception_ptr(std::system_error(err, std::generic_category(),
-                                                  "readlink /proc/self/exe")));
+    throw base::RuntimeException("Failed to determine Vantle client executable path",
+                                 std::make_exception_ptr(std::system_error(
+                                     err, std::generic_category(), "readlink /proc/self/exe")));
   }
   buffer.resize(static_cast<std::size_t>(n));
   return buffer;

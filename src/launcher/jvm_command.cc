@@ -39,9 +39,10 @@ std::vector<std::string> VantleProcessLauncher::vantleLaunchJvmCommand(
   if (const std::optional<std::string> timeout = vantleServerTimeout()) {
     cmd.push_back("-Dvantle.server_timeout=" + *timeout);
   }
-  cmd.insert(cmd.end(),
-             {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});
-  if (const std::optional<std::int32_t> major = resolvedJvmMajor(workspace); major && *major >= 23) {
+  cmd.insert(cmd.end(), {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
+                         "-Dsun.stderr.encoding=UTF-8"});
+  if (const std::optional<std::int32_t> major = resolvedJvmMajor(workspace);
+      major && *major >= 23) {
     cmd.insert(cmd.end(),
                {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
   }

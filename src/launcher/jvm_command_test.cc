@@ -28,11 +28,11 @@ TEST(VantleLaunchJvmCommand, ItemsInOrder) {
   ScopedTempDir dir;
   const fylo::Path ws = workspaceWith(dir, "system", "-Xss4m\n -Dsp=a b\n");
   const std::vector<fylo::Path> cp{fylo::Path("/r/a.jar"), fylo::Path("/r/b.jar")};
-  EXPECT_EQ(VPL::vantleLaunchJvmCommand(cp, {{"JAVA_OPTS", "-Xmx2g"}}, ws, {}),
-            (Strings{"java", "-DVANTLE_FOO=bar", "-Dvantle.server_timeout=not-a-number",
-                     "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
-                     "-Dsun.stderr.encoding=UTF-8", "-Xss4m", " -Dsp=a b", "-cp",
-                     "/r/a.jar:/r/b.jar"}));
+  EXPECT_EQ(
+      VPL::vantleLaunchJvmCommand(cp, {{"JAVA_OPTS", "-Xmx2g"}}, ws, {}),
+      (Strings{"java", "-DVANTLE_FOO=bar", "-Dvantle.server_timeout=not-a-number",
+               "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
+               "-Dsun.stderr.encoding=UTF-8", "-Xss4m", " -Dsp=a b", "-cp", "/r/a.jar:/r/b.jar"}));
 }
 
 TEST(VantleLaunchJvmCommand, FlagsOfMajor23AndAbove) {
@@ -40,9 +40,11 @@ TEST(VantleLaunchJvmCommand, FlagsOfMajor23AndAbove) {
   const ScopedEnv timeout("VANTLE_SERVER_TIMEOUT_MILLIS", std::nullopt);
   const Strings encoding{"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
                          "-Dsun.stderr.encoding=UTF-8"};
-  const Strings major{"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"};
+  const Strings major{"--sun-misc-unsafe-memory-access=allow",
+                      "--enable-native-access=ALL-UNNAMED"};
   for (const auto& [id, flags] : {std::pair<std::string, bool>{"zulu:25", true},
-                                  {"temurin:23.0.1", true}, {"temurin:21", false}}) {
+                                  {"temurin:23.0.1", true},
+                                  {"temurin:21", false}}) {
     ScopedTempDir dir;
     const fylo::Path ws = workspaceWith(dir, id, "-Xss4m\n");
     std::filesystem::create_directories(dir.file("jdk"));
@@ -68,15 +70,22 @@ TEST(ChildEnvironment, AddedVariables) {
     VPL::Env env;
     fylo::EnvChanges want;
   } cases[] = {
-      {"nothing set", {}, {{"VANTLE_WORKSPACE_ROOT", "/w s"}, {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
-                            {"VANTLE_EXECUTABLE_PATH", "/bin/vantle"}}},
+      {"nothing set",
+       {},
+       {{"VANTLE_WORKSPACE_ROOT", "/w s"},
+        {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
+        {"VANTLE_EXECUTABLE_PATH", "/bin/vantle"}}},
       {"executable path kept, JAVA_OPTS alone trimmed",
        {{"VANTLE_EXECUTABLE_PATH", "/other"}, {"JAVA_OPTS", "-Xmx2g"}},
-       {{"VANTLE_WORKSPACE_ROOT", "/w s"}, {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
+       {{"VANTLE_WORKSPACE_ROOT", "/w s"},
+        {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
         {"JDK_JAVA_OPTIONS", "-Xmx2g"}}},
       {"both, JDK_JAVA_OPTIONS first",
-       {{"VANTLE_EXECUTABLE_PATH", "/other"}, {"JAVA_OPTS", " -Da "}, {"JDK_JAVA_OPTIONS", "-Db\t"}},
-       {{"VANTLE_WORKSPACE_ROOT", "/w s"}, {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
+       {{"VANTLE_EXECUTABLE_PATH", "/other"},
+        {"JAVA_OPTS", " -Da "},
+        {"JDK_JAVA_OPTIONS", "-Db\t"}},
+       {{"VANTLE_WORKSPACE_ROOT", "/w s"},
+        {"VANTLE_ENABLE_STATIC_CHECKS", "true"},
         {"JDK_JAVA_OPTIONS", "-Db\t  -Da"}}},
       {"blank options leave the inherited variable",
        {{"VANTLE_EXECUTABLE_PATH", "/other"}, {"JAVA_OPTS", "  "}, {"JDK_JAVA_OPTIONS", ""}},

@@ -84,10 +84,9 @@ fylo::SubProcess VantleProcessLauncher::launchVantleDaemon(const fylo::Path& dae
   std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,
                                                         settings.workspace, settings.repositories);
   appendRunArguments(cmd, kDaemonMainClass, daemonDir, settings);
-  return configureRunVantleProcess(cmd, daemonDir, fylo::InheritRaw{},
-                                   fylo::PathRedirect{daemonDir / "stdout"},
-                                   fylo::PathRedirect{daemonDir / "stderr"}, settings.workspace,
-                                   settings.env);
+  return configureRunVantleProcess(
+      cmd, daemonDir, fylo::InheritRaw{}, fylo::PathRedirect{daemonDir / "stdout"},
+      fylo::PathRedirect{daemonDir / "stderr"}, settings.workspace, settings.env);
 }
 
 std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::string>& words,

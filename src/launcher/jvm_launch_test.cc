@@ -28,11 +28,14 @@ struct FakeJavaTest : ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.file("bin"));
     std::filesystem::create_directories(dir.file("ws"));
-    testing::writeFile(dir.file("bin/java"),
-                       "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"--cwd $PWD\"; "
-                       "echo \"--root $VANTLE_WORKSPACE_ROOT\"; echo \"--exe $VANTLE_EXECUTABLE_PATH\"; "
-                       "echo \"--opts $JDK_JAVA_OPTIONS\"; } > " + record + "\n"
-                       "echo to-out; echo to-err >&2; exit ${FAKE_JAVA_EXIT:-0}\n");
+    testing::writeFile(
+        dir.file("bin/java"),
+        "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"--cwd $PWD\"; "
+        "echo \"--root $VANTLE_WORKSPACE_ROOT\"; echo \"--exe $VANTLE_EXECUTABLE_PATH\"; "
+        "echo \"--opts $JDK_JAVA_OPTIONS\"; } > " +
+            record +
+            "\n"
+            "echo to-out; echo to-err >&2; exit ${FAKE_JAVA_EXIT:-0}\n");
     ::chmod(dir.file("bin/java").c_str(), 0755);
     testing::writeFile(dir.file("ws/.vantle-jvm-version"), "system\n");
     path = std::make_unique<ScopedEnv>("PATH", dir.file("bin") + ":/usr/bin:/bin");
@@ -48,7 +51,8 @@ TEST_F(FakeJavaTest, NoDaemonRunWaitsReturnsTheCodeAndRemovesItsDirectory) {
   const ScopedEnv code("FAKE_JAVA_EXIT", "3");
   const ScopedEnv timeout("VANTLE_SERVER_TIMEOUT_MILLIS", std::nullopt);
   settings.useFileLocks = true;
-  EXPECT_EQ(VPL::launchVantleNoDaemon({"--jobs=4", "compile"}, VPL::kNoDaemonMainClass, settings), 3);
+  EXPECT_EQ(VPL::launchVantleNoDaemon({"--jobs=4", "compile"}, VPL::kNoDaemonMainClass, settings),
+            3);
   const std::vector<std::string> lines = recorded();
   ASSERT_GE(lines.size(), 13u);
   const std::size_t n = lines.size();
@@ -67,21 +71,23 @@ TEST_F(FakeJavaTest, NoDaemonRunWaitsReturnsTheCodeAndRemovesItsDirectory) {
 
 TEST_F(FakeJavaTest, SecretPropertiesReachTheChildThroughAnOwnerOnlyFile) {
   testing::writeFile(dir.file("bin/java"),
-                     "#!/bin/sh\nfor a; do case $a in @*) f=${a#@}; printf 'file %s %s\\n' \"$(stat -c %a \"$f\")\" "
-                     "\"$(cat \"$f\")\";; *) printf '%s\\n' \"$a\";; esac; done > " + record + "\n");
+                     "#!/bin/sh\nfor a; do case $a in @*) f=${a#@}; printf 'file %s %s\\n' "
+                     "\"$(stat -c %a \"$f\")\" "
+                     "\"$(cat \"$f\")\";; *) printf '%s\\n' \"$a\";; esac; done > " +
+                         record + "\n");
   // The property table is the process's: set it in a child of the test only.
   auto runAndCheck = [&] {
-        base::setSystemProperty("http.proxyUser", "pu");
-        base::setSystemProperty("http.proxyPassword", "s3 \"cr\\et");
-        VPL::launchVantleNoDaemon({"compile"}, VPL::kNoDaemonMainClass, settings);
-        const std::vector<std::string> lines = recorded();
-        bool user = false, file = false, leaked = false;
-        for (const auto& l : lines) {
-          user = user || l == "-Dhttp.proxyUser=pu";
-          file = file || l == "file 600 \"-Dhttp.proxyPassword=s3 \\\"cr\\\\et\"";
-          leaked = leaked || (l.find("s3") != std::string::npos && !l.starts_with("file "));
-        }
-        std::exit(user && file && !leaked ? 0 : 1);
+    base::setSystemProperty("http.proxyUser", "pu");
+    base::setSystemProperty("http.proxyPassword", "s3 \"cr\\et");
+    VPL::launchVantleNoDaemon({"compile"}, VPL::kNoDaemonMainClass, settings);
+    const std::vector<std::string> lines = recorded();
+    bool user = false, file = false, leaked = false;
+    for (const auto& l : lines) {
+      user = user || l == "-Dhttp.proxyUser=pu";
+      file = file || l == "file 600 \"-Dhttp.proxyPassword=s3 \\\"cr\\\\et\"";
+      leaked = leaked || (l.find("s3") != std::string::npos && !l.starts_with("file "));
+    }
+    std::exit(user && file && !leaked ? 0 : 1);
   };
   EXPECT_EXIT(runAndCheck(), ::testing::ExitedWithCode(0), "");
 }

@@ -58,7 +58,8 @@ TEST(LauncherLog, TightensAnExistingLogAndDirectory) {
   ::chmod(dir.file("out/vantle-launcher/log").c_str(), 0644);
   testsupport::FakeClock clock;
   LauncherLog(LauncherLog::fileOf("out", fylo::Path(dir.path())), clock).log("new");
-  EXPECT_EQ(testing::readFile(dir.file("out/vantle-launcher/log")), "old\n2023-11-14T22:13:20Z new\n");
+  EXPECT_EQ(testing::readFile(dir.file("out/vantle-launcher/log")),
+            "old\n2023-11-14T22:13:20Z new\n");
   EXPECT_EQ(modeOf(dir.file("out/vantle-launcher/log")), 0600u);
   EXPECT_EQ(modeOf(dir.file("out/vantle-launcher")), 0700u);
 }

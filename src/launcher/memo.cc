@@ -92,9 +92,7 @@ void writeFileAtomically(const fylo::Path& file, const std::string& content) {
   }
 }
 
-const quarlo::ReadWriter<fylo::Path>& pathRw() {
-  return api::JsonFormatters::pathReadWrite();
-}
+const quarlo::ReadWriter<fylo::Path>& pathRw() { return api::JsonFormatters::pathReadWrite(); }
 
 const quarlo::ReadWriter<std::vector<fylo::Path>>& classPathRw() {
   static const quarlo::ReadWriter<std::vector<fylo::Path>> rw =

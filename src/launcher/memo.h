@@ -64,9 +64,8 @@ const quarlo::ReadWriter<fylo::Path>& pathRw();
 /// never fails (fatal errors aside); failures of `compute` and of the write
 /// reach the caller, and a failed computation leaves the memo as it was.
 template <class T>
-T cached(const fylo::Path& file, const std::string& key,
-         const std::function<bool(const T&)>& valid, const std::function<T()>& compute,
-         const quarlo::ReadWriter<T>& rw);
+T cached(const fylo::Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
+         const std::function<T()>& compute, const quarlo::ReadWriter<T>& rw);
 
 namespace detail {
 
@@ -76,9 +75,8 @@ std::optional<std::string> readMemoText(const fylo::Path& file);
 }  // namespace detail
 
 template <class T>
-T cached(const fylo::Path& file, const std::string& key,
-         const std::function<bool(const T&)>& valid, const std::function<T()>& compute,
-         const quarlo::ReadWriter<T>& rw) {
+T cached(const fylo::Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
+         const std::function<T()>& compute, const quarlo::ReadWriter<T>& rw) {
   if (const std::optional<std::string> text = detail::readMemoText(file)) {
     try {
       auto stored = quarlo::read(*text, quarlo::Tuple2Reader(quarlo::StringReader(), rw.reader));

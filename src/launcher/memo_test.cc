@@ -37,7 +37,8 @@ TEST(MemoKeys, ClassPath) {
 
 TEST(MemoKeys, JavaHomeSortsTheRepositories) {
   EXPECT_EQ(javaHomeMemoKey("zulu:25", "0.4", {"b", "a"}), "zulu:25:0.4:a:b");
-  EXPECT_EQ(javaHomeMemoKey("zulu:25", "0.4", {"a", "b"}), javaHomeMemoKey("zulu:25", "0.4", {"b", "a"}));
+  EXPECT_EQ(javaHomeMemoKey("zulu:25", "0.4", {"a", "b"}),
+            javaHomeMemoKey("zulu:25", "0.4", {"b", "a"}));
   EXPECT_EQ(javaHomeMemoKey("system", "i", {}), "system:i:");
 }
 
@@ -83,8 +84,8 @@ TEST_F(MemoTest, ComputesOnceWritesCompactJsonAndReuses) {
 }
 
 TEST_F(MemoTest, UnusableMemosAreRecomputed) {
-  for (const char* stored : {"not json", "[\"k\"]", "[\"k\",[1,{}]]", "{\"k\":1}", "[\"k\",[\"a\"],3]",
-                             "", "[\"k\",[\"x\"]] trailing"}) {
+  for (const char* stored : {"not json", "[\"k\"]", "[\"k\",[1,{}]]", "{\"k\":1}",
+                             "[\"k\",[\"a\"],3]", "", "[\"k\",[\"x\"]] trailing"}) {
     std::filesystem::create_directories(dir.file("cache"));
     testing::writeFile(file.toString(), stored);
     computations = 0;

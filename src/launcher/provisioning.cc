@@ -59,7 +59,8 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
       cacheDir(outputDir) / kJavaHomeMemo, javaHomeMemoKey(jvmId, index, repositories),
       [](const fylo::Path& home) { return fylo::isDir(home); },
       [&] {
-        return inDaemonDir(outputDir, [&] { return provisionJavaHome(jvmId, index, repositories); });
+        return inDaemonDir(outputDir,
+                           [&] { return provisionJavaHome(jvmId, index, repositories); });
       },
       pathRw());
 }
@@ -79,7 +80,8 @@ std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& r
 
 }  // namespace
 
-std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories) {
+std::vector<fylo::Path> provisionDaemonClassPath(
+    const std::vector<std::string>& sortedRepositories) {
   const std::vector<resolver::Repository> repos = withDefaults(sortedRepositories);
   std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
   struct StopDisplay {
@@ -90,8 +92,7 @@ std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>&
   std::vector<std::string> files;
   try {
     files = resolver::fetchClassPath(
-        cache, repos,
-        {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
+        cache, repos, {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
   } catch (const resolver::ResolutionError& e) {
     // The run fails with the resolver's text form: its error kind and message.
     throw base::RuntimeException(e.toString());
@@ -128,8 +129,8 @@ fylo::Path provisionJavaHome(const std::string& jvmId, const std::string& indexV
   resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
   resolver::JvmProvisioning provisioning{
       &cache, std::move(repos), indexVersion,
-      resolver::archiveCacheLocation(base::envVar("COURSIER_ARCHIVE_CACHE"),
-                                     cacheEnv.xdgCacheHome, cacheEnv.userHome),
+      resolver::archiveCacheLocation(base::envVar("COURSIER_ARCHIVE_CACHE"), cacheEnv.xdgCacheHome,
+                                     cacheEnv.userHome),
       resolver::JvmPlatform::current()};
   return fylo::Path(resolver::provisionJavaHome(jvmId, provisioning));
 }

@@ -46,7 +46,8 @@ struct CoursierClient {
 /// Resolves the daemon module with its dependencies against
 /// `sortedRepositories` followed by the default repositories and downloads
 /// its artifacts; gives their local files in resolution order.
-std::vector<fylo::Path> provisionDaemonClassPath(const std::vector<std::string>& sortedRepositories);
+std::vector<fylo::Path> provisionDaemonClassPath(
+    const std::vector<std::string>& sortedRepositories);
 
 /// Finds the JDK `jvmId` in the JVM index of `indexVersion` (looked up in
 /// `repositories`, in the given order, followed by the default ones),

@@ -34,7 +34,8 @@ struct ProvisioningTest : ::testing::Test {
 TEST_F(ProvisioningTest, ClassPathFromAValidMemo) {
   const ScopedEnv repos("COURSIER_REPOSITORIES", "ivy2Local|central");
   testing::writeFile(dir.file("a.jar"), "");
-  const std::string seeded = "[\"" + version + " central|ivy2Local|r1|r2\",[\"" + dir.file("a.jar") + "\"]]";
+  const std::string seeded =
+      "[\"" + version + " central|ivy2Local|r1|r2\",[\"" + dir.file("a.jar") + "\"]]";
   seed(kClassPathMemo, seeded);
   // Either order of the configured repositories reuses the memo.
   for (const auto& configured : {std::vector<std::string>{"r2", "r1"}, {"r1", "r2"}}) {
@@ -61,27 +62,34 @@ TEST_F(ProvisioningTest, ClassPathMissesAreResolvedFromTheRepositories) {
   const ScopedEnv repos("COURSIER_REPOSITORIES", none);
   EXPECT_EQ(CoursierClient::resolveVantleDaemon(out, {}).size(), 1u);
   std::filesystem::remove(dir.file("a.jar"));
-  const std::string missing = "java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
-                              "Error downloading com.orvedal:vantle-runner-daemon_3:" + version +
-                              "\n  not found: " + dir.file("none") + "/com/orvedal/vantle-runner-daemon_3/" +
-                              version + "/vantle-runner-daemon_3-" + version + ".pom";
+  const std::string missing =
+      "java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
+      "Error downloading com.orvedal:vantle-runner-daemon_3:" +
+      version + "\n  not found: " + dir.file("none") + "/com/orvedal/vantle-runner-daemon_3/" +
+      version + "/vantle-runner-daemon_3-" + version + ".pom";
   EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveVantleDaemon(out, {}); }), missing);
   EXPECT_EQ(memo(kClassPathMemo), seeded) << "a failed provisioning leaves the memo";
 
   // The module published in a configured repository: resolved, memoised.
   const std::string repo = dir.file("repo");
-  const std::string base = repo + "/com/orvedal/vantle-runner-daemon_3/" + version + "/vantle-runner-daemon_3-" + version;
+  const std::string base = repo + "/com/orvedal/vantle-runner-daemon_3/" + version +
+                           "/vantle-runner-daemon_3-" + version;
   std::filesystem::create_directories(std::filesystem::path(base).parent_path());
-  testing::writeFile(base + ".pom", "<project><groupId>com.orvedal</groupId><artifactId>vantle-runner-daemon_3"
-                                    "</artifactId><version>" + version + "</version></project>");
+  testing::writeFile(base + ".pom",
+                     "<project><groupId>com.orvedal</groupId><artifactId>vantle-runner-daemon_3"
+                     "</artifactId><version>" +
+                         version + "</version></project>");
   testing::writeFile(base + ".jar", "daemon");
   EXPECT_EQ(CoursierClient::resolveVantleDaemon(out, {"file:" + repo}),
             std::vector<fylo::Path>{fylo::Path(base + ".jar")});
   EXPECT_EQ(memo(kClassPathMemo),
             "[\"" + version + " " + none + "|file:" + repo + "\",[\"" + base + ".jar\"]]");
 
-  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveVantleDaemon(out, {"foo", "https://u:p@h/r", "bar"}); }),
-            "java.lang.RuntimeException: Invalid repository string:\n  Error parsing URL bar (no protocol: bar)\n"
+  EXPECT_EQ(testing::errorOf([&] {
+              CoursierClient::resolveVantleDaemon(out, {"foo", "https://u:p@h/r", "bar"});
+            }),
+            "java.lang.RuntimeException: Invalid repository string:\n  Error parsing URL bar (no "
+            "protocol: bar)\n"
             "  Error parsing URL foo (no protocol: foo)\n\n");
 }
 
@@ -102,7 +110,8 @@ TEST_F(ProvisioningTest, JavaHomeFromAValidMemo) {
   EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:21", std::nullopt, out, {"b", "a"}),
             fylo::Path(dir.file("jdk")));
   seed(kJavaHomeMemo, "[\"zulu:21:idx:\",\"" + dir.file("jdk") + "\"]");
-  EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:21", "idx", out, {}), fylo::Path(dir.file("jdk")));
+  EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:21", "idx", out, {}),
+            fylo::Path(dir.file("jdk")));
 }
 
 // Provisioning against a local repository only: COURSIER_REPOSITORIES names
@@ -139,8 +148,9 @@ TEST_F(JavaHomeProvisioningTest, ProvisionsAndMemoises) {
   const std::string home = dir.file("arc") + "/file" + repo + "/zulu.tar.gz/zulu-25";
   EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}), fylo::Path(home));
   EXPECT_TRUE(std::filesystem::exists(home + "/bin/java"));
-  EXPECT_EQ(memo(kJavaHomeMemo), "[\"zulu:25:" + std::string(client::Versions::coursierJvmIndexVersion) +
-                                     ":\",\"" + home + "\"]");
+  EXPECT_EQ(memo(kJavaHomeMemo),
+            "[\"zulu:25:" + std::string(client::Versions::coursierJvmIndexVersion) + ":\",\"" +
+                home + "\"]");
   // The memo answers while the home exists, even with the repository gone.
   std::filesystem::remove_all(repo);
   EXPECT_EQ(CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}), fylo::Path(home));
@@ -151,19 +161,22 @@ TEST_F(JavaHomeProvisioningTest, FailuresLeaveNoMemo) {
   const std::string missing =
       "coursier.error.ResolutionError$CantDownloadModule: Error downloading "
       "io.get-coursier.jvm.indices:index-" +
-                              platform + ":idx\n  not found: " + repo +
-                              "/io/get-coursier/jvm/indices/index-" + platform +
-                              "/idx/index-" + platform + "-idx.pom";
+      platform + ":idx\n  not found: " + repo + "/io/get-coursier/jvm/indices/index-" + platform +
+      "/idx/index-" + platform + "-idx.pom";
   EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:21", "idx", out, {}); }),
             missing);
-  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:21", "idx", out, {"foo"}); }),
-            "java.lang.RuntimeException: Invalid repository string:\n"
-            "  Error parsing URL foo (no protocol: foo)\n\n");
+  EXPECT_EQ(
+      testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:21", "idx", out, {"foo"}); }),
+      "java.lang.RuntimeException: Invalid repository string:\n"
+      "  Error parsing URL foo (no protocol: foo)\n\n");
 
-  publish({FixtureEntry::file("zulu-25/bin/java", "x"), FixtureEntry::symlink("zulu-25/lib", "/etc")});
-  EXPECT_EQ(testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}); }),
-            "java.io.IOException: Refusing to extract " + repo + "/zulu.tar.gz: symbolic link "
-            "'zulu-25/lib' -> '/etc' points outside the extraction directory");
+  publish(
+      {FixtureEntry::file("zulu-25/bin/java", "x"), FixtureEntry::symlink("zulu-25/lib", "/etc")});
+  EXPECT_EQ(
+      testing::errorOf([&] { CoursierClient::resolveJavaHome("zulu:25", std::nullopt, out, {}); }),
+      "java.io.IOException: Refusing to extract " + repo +
+          "/zulu.tar.gz: symbolic link "
+          "'zulu-25/lib' -> '/etc' points outside the extraction directory");
   EXPECT_FALSE(std::filesystem::exists((cacheDir(out) / kJavaHomeMemo).toString()));
   EXPECT_FALSE(std::filesystem::exists(dir.file("arc") + "/file" + repo + "/zulu.tar.gz"));
 }

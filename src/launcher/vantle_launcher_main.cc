@@ -52,7 +52,7 @@ RunFlags readFlags(const std::vector<std::string>& args) {
 // Reports a failure of the guarded steps and gives the exit code. The trace
 // of an unexpected failure goes to the log first; when that write fails, the
 // original failure is still printed before the write failure leaves.
-std::int32_t reportFailure(std::exception_ptr failure, const LauncherLog& log,
+std::int32_t reportFailure(const std::exception_ptr& failure, const LauncherLog& log,
                            const fylo::Path& workspace, const ErrorOutput& err) {
   try {
     std::rethrow_exception(failure);
@@ -105,8 +105,8 @@ std::string VantleLauncherMain::bspInfoMessage(const std::string& outDir,
   }
   return "Vantle is running in BSP mode, using the dedicated output directory '" + outDir +
          "'. Remove `vantle-separate-bsp-output-dir: true` from the root build header or unset "
-         "'VANTLE_BSP_OUTPUT_DIR' to share the regular '" + regularOutDir +
-         "' output directory and daemon/task caches with CLI builds.";
+         "'VANTLE_BSP_OUTPUT_DIR' to share the regular '" +
+         regularOutDir + "' output directory and daemon/task caches with CLI builds.";
 }
 
 void VantleLauncherMain::logBspInfoMessage(const std::string& outDir,
@@ -122,7 +122,8 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   const ErrorOutput err(streams);
   const RunFlags flags = readFlags(args);
   const OutFolderMode mode = flags.bspMode ? OutFolderMode::Bsp : OutFolderMode::Regular;
-  const OutputDirectoryLayout::Resolved layout = OutputDirectoryLayout::resolve(mode, workspace, env);
+  const OutputDirectoryLayout::Resolved layout =
+      OutputDirectoryLayout::resolve(mode, workspace, env);
   const bool dedicatedBsp =
       flags.bspMode && OutputDirectoryLayout::bspOutOverride(workspace, env).has_value();
   const bool noDaemon = flags.noDaemonEnabled >= 1 || dedicatedBsp;
@@ -135,7 +136,8 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
         VantleProcessLauncher::loadVantleConfig("vantle-repositories", workspace);
     std::vector<fylo::Path> classPath =
         CoursierClient::resolveVantleDaemon(layout.regularOutDir, repositories);
-    std::vector<std::string> words = VantleProcessLauncher::loadVantleConfig("vantle-opts", workspace);
+    std::vector<std::string> words =
+        VantleProcessLauncher::loadVantleConfig("vantle-opts", workspace);
     words.insert(words.end(), args.begin(), args.end());
     if (noDaemon) {
       const LaunchSettings settings{.mode = mode,
@@ -178,8 +180,8 @@ std::int32_t VantleLauncherMain::runViaDaemon(const DaemonRoad& road, const Erro
       .args = road.words,
       .forceFailureForTestingMillisDelay = -1,
       .useFileLocks = road.useFileLocks,
-      .initServerFactory =
-          [settings](const fylo::Path& daemonDir, client::lock::Locks&) -> client::LaunchedServer {
+      .initServerFactory = [settings](const fylo::Path& daemonDir,
+                                      client::lock::Locks&) -> client::LaunchedServer {
         fylo::SubProcess daemon = VantleProcessLauncher::launchVantleDaemon(daemonDir, settings);
         return client::LaunchedServer::OsProcess{*daemon.handle()};
       },

@@ -53,9 +53,9 @@ struct VantleLauncherMain {
   };
 
   /// One run on the daemon; the seam through which tests replace the daemon.
-  using RunOnce = std::function<std::int32_t(const VantleServerLauncher&, const fylo::Path& daemonDir,
-                                             const std::optional<fylo::Path>& javaHome,
-                                             const base::LogSink& log)>;
+  using RunOnce = std::function<std::int32_t(
+      const VantleServerLauncher&, const fylo::Path& daemonDir,
+      const std::optional<fylo::Path>& javaHome, const base::LogSink& log)>;
 
   /// The process entry over `args` (the words after the program name), the
   /// process environment and the working directory; returns the process

@@ -33,9 +33,11 @@ struct MainTest : ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(ws);
     std::filesystem::create_directories(dir.file("bin"));
-    testing::writeFile(dir.file("bin/java"),
-                       "#!/bin/sh\ncode=0\nfor a; do case $a in exit=*) code=${a#exit=};; esac; done\n"
-                       "echo \"$@\" > " + dir.file("args") + "\nexit $code\n");
+    testing::writeFile(
+        dir.file("bin/java"),
+        "#!/bin/sh\ncode=0\nfor a; do case $a in exit=*) code=${a#exit=};; esac; done\n"
+        "echo \"$@\" > " +
+            dir.file("args") + "\nexit $code\n");
     ::chmod(dir.file("bin/java").c_str(), 0755);
     testing::writeFile(ws + "/.vantle-jvm-version", "system\n");
     path = std::make_unique<ScopedEnv>("PATH", dir.file("bin") + ":/usr/bin:/bin");
@@ -69,7 +71,8 @@ TEST_F(MainTest, NoDaemonModes) {
     EXPECT_NE(args.find(" vantle.daemon.VantleNoDaemonMain " + ws + "/out/vantle-no-daemon/"),
               std::string::npos)
         << args;
-    EXPECT_TRUE(args.ends_with(" regular false --jobs=4 " + std::string(flag) + " compile exit=3\n"))
+    EXPECT_TRUE(
+        args.ends_with(" regular false --jobs=4 " + std::string(flag) + " compile exit=3\n"))
         << args;
   }
   EXPECT_EQ(err->str(), "");
@@ -102,11 +105,12 @@ TEST(BspInfoMessage, BothTexts) {
             "daemon/task caches with CLI builds. Set `vantle-separate-bsp-output-dir: true` in the "
             "root build header or 'VANTLE_BSP_OUTPUT_DIR' to use a dedicated BSP output directory "
             "instead.");
-  EXPECT_EQ(Main::bspInfoMessage(".bsp/out", "out"),
-            "Vantle is running in BSP mode, using the dedicated output directory '.bsp/out'. Remove "
-            "`vantle-separate-bsp-output-dir: true` from the root build header or unset "
-            "'VANTLE_BSP_OUTPUT_DIR' to share the regular 'out' output directory and daemon/task "
-            "caches with CLI builds.");
+  EXPECT_EQ(
+      Main::bspInfoMessage(".bsp/out", "out"),
+      "Vantle is running in BSP mode, using the dedicated output directory '.bsp/out'. Remove "
+      "`vantle-separate-bsp-output-dir: true` from the root build header or unset "
+      "'VANTLE_BSP_OUTPUT_DIR' to share the regular 'out' output directory and daemon/task "
+      "caches with CLI builds.");
 }
 
 TEST_F(MainTest, AResolutionFailureGoesToTheLogAndStandardError) {
@@ -115,11 +119,13 @@ TEST_F(MainTest, AResolutionFailureGoesToTheLogAndStandardError) {
   const ScopedEnv repos("COURSIER_REPOSITORIES", "file:" + dir.file("empty"));
   const ScopedEnv cache("COURSIER_CACHE", dir.file("cache"));
   EXPECT_EQ(run({"--no-daemon"}), 1);
-  EXPECT_NE(err->str().find("java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
-                            "Error downloading com.orvedal:vantle-runner-daemon_3:"),
+  EXPECT_NE(err->str().find(
+                "java.lang.RuntimeException: coursier.error.ResolutionError$CantDownloadModule: "
+                "Error downloading com.orvedal:vantle-runner-daemon_3:"),
             std::string::npos)
       << err->str();
-  EXPECT_TRUE(err->str().ends_with("Vantle launcher failed. See out/vantle-launcher/log for details.\n"))
+  EXPECT_TRUE(
+      err->str().ends_with("Vantle launcher failed. See out/vantle-launcher/log for details.\n"))
       << err->str();
   EXPECT_TRUE(std::filesystem::exists(ws + "/out/vantle-launcher/log"));
 }
@@ -128,7 +134,8 @@ TEST_F(MainTest, AnUnexpectedFailureGoesToTheLogAndStandardError) {
   const ScopedEnv unset("MAIN_TEST_MISSING", std::nullopt);
   testing::writeFile(ws + "/.vantle-repositories", "${MAIN_TEST_MISSING}\n");
   const std::string trace =
-      "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'MAIN_TEST_MISSING'\n";
+      "java.lang.IllegalArgumentException: Cannot interpolate missing env var "
+      "'MAIN_TEST_MISSING'\n";
   const struct {
     const char* outputDir;  // VANTLE_OUTPUT_DIR, or nullptr
     const char* shown;
@@ -176,22 +183,22 @@ struct DaemonRoadTest : MainTest {
   int runs = 0;
 
   std::int32_t road(const Main::DaemonRoad& values) {
-    return Main::runViaDaemon(values, ErrorOutput(streams), [](std::string_view) {},
-                              [this](const VantleServerLauncher& l, const fylo::Path& daemonDir,
-                                     const std::optional<fylo::Path>& javaHome,
-                                     const base::LogSink&) {
-                                EXPECT_EQ(daemonDir.toString(), ws + "/out/vantle-daemon");
-                                EXPECT_TRUE(std::filesystem::is_directory(daemonDir.toString() + "/sandbox"));
-                                EXPECT_EQ(javaHome, std::nullopt);
-                                EXPECT_EQ(l.args, (Strings{"w1", "w2"}));
-                                EXPECT_EQ(l.jvmOpts, (Strings{"-Dj=1", "-Xmx1g"}));
-                                EXPECT_EQ(l.vantleRepositories, Strings{"r"});
-                                EXPECT_TRUE(l.useFileLocks);
-                                EXPECT_TRUE(static_cast<bool>(l.initServerFactory));
-                                const std::int32_t code = codes[std::min<std::size_t>(runs, codes.size() - 1)];
-                                ++runs;
-                                return code;
-                              });
+    return Main::runViaDaemon(
+        values, ErrorOutput(streams), [](std::string_view) {},
+        [this](const VantleServerLauncher& l, const fylo::Path& daemonDir,
+               const std::optional<fylo::Path>& javaHome, const base::LogSink&) {
+          EXPECT_EQ(daemonDir.toString(), ws + "/out/vantle-daemon");
+          EXPECT_TRUE(std::filesystem::is_directory(daemonDir.toString() + "/sandbox"));
+          EXPECT_EQ(javaHome, std::nullopt);
+          EXPECT_EQ(l.args, (Strings{"w1", "w2"}));
+          EXPECT_EQ(l.jvmOpts, (Strings{"-Dj=1", "-Xmx1g"}));
+          EXPECT_EQ(l.vantleRepositories, Strings{"r"});
+          EXPECT_TRUE(l.useFileLocks);
+          EXPECT_TRUE(static_cast<bool>(l.initServerFactory));
+          const std::int32_t code = codes[std::min<std::size_t>(runs, codes.size() - 1)];
+          ++runs;
+          return code;
+        });
   }
   Main::DaemonRoad values() {
     testing::writeFile(ws + "/.vantle-jvm-opts", "-Dj=1\n");

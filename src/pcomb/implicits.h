@@ -10,7 +10,8 @@
 
 #include "pcomb/parsing_run.h"
 
-namespace grammo::Implicits {
+namespace grammo::Implicits {  // NOLINT(readability-identifier-naming): the documented object, not
+                               // yet a struct
 
 /// The generic repeater: a buffer with room for 16 values, values appended
 /// in order, the list of them as the result.

@@ -58,9 +58,7 @@ void ParsingRun::reportParseMsg0(const internal::Msgs& msg, const internal::Msgs
                                  bool force, bool setShortMsg) {
   if (!isSuccess && !lastFailureMsg) lastFailureMsg = msg;
   shortMsg = setShortMsg ? msg : internal::Msgs::empty();
-  if (force) {
-    aggregateMsgs = aggregate;
-  } else if (!cut && !isSuccess && index >= traceIndex) {
+  if (!force && !cut && !isSuccess && index >= traceIndex) {
     aggregateMsgs = shortMsg;
   } else {
     aggregateMsgs = aggregate;

@@ -66,10 +66,10 @@ DaemonRunArgs parse(const Args& args) {
 }
 
 // Starts the daemon and returns at once; it outlives this process.
-client::LaunchedServer launchDaemon(const DaemonRunArgs& a, const fylo::Path& dir,
-                                    bool fileLocks) {
-  const std::string java = a.javaHome ? (*a.javaHome / fylo::PathChunk("bin") / fylo::PathChunk("java")).toString()
-                                      : std::string("java");
+client::LaunchedServer launchDaemon(const DaemonRunArgs& a, const fylo::Path& dir, bool fileLocks) {
+  const std::string java =
+      a.javaHome ? (*a.javaHome / fylo::PathChunk("bin") / fylo::PathChunk("java")).toString()
+                 : std::string("java");
   const fylo::Path sandbox = dir / fylo::PathChunk("sandbox");
   client::makeOwnerOnlyDir(sandbox);
   const fylo::Path out = dir / fylo::PathChunk("stdout");
@@ -83,11 +83,11 @@ client::LaunchedServer launchDaemon(const DaemonRunArgs& a, const fylo::Path& di
   options.stdout = fylo::PathRedirect{out};
   options.stderr = fylo::PathRedirect{err};
   options.destroyOnExit = false;
-  fylo::SubProcess daemon =
-      fylo::proc(java, "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
-                 "-Dsun.stderr.encoding=UTF-8", "-cp", a.classpath, "vantle.daemon.VantleDaemonMain",
-                 dir.toString(), "regular", fileLocks ? "true" : "false")
-          .spawn(options);
+  fylo::SubProcess daemon = fylo::proc(java, "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
+                                       "-Dsun.stderr.encoding=UTF-8", "-cp", a.classpath,
+                                       "vantle.daemon.VantleDaemonMain", dir.toString(), "regular",
+                                       fileLocks ? "true" : "false")
+                                .spawn(options);
   return client::LaunchedServer(client::LaunchedServer::OsProcess{*daemon.handle()});
 }
 
@@ -104,10 +104,8 @@ int runDaemonRun(const Args& args) {
       .env = base::envMap(),
       .args = a.words,
       .useFileLocks = a.fileLocks,
-      .initServerFactory =
-          [&a](const fylo::Path& dir, client::lock::Locks&) {
-            return launchDaemon(a, dir, a.fileLocks);
-          },
+      .initServerFactory = [&a](const fylo::Path& dir,
+                                client::lock::Locks&) { return launchDaemon(a, dir, a.fileLocks); },
   };
   int exitCode;
   try {

@@ -3,7 +3,7 @@
 #include "base/error.h"
 #include "fsproc/package.h"
 #include "fsproc/path.h"
-#include "launcher/config/header_yaml.h"
+#include "launcher/config/header_values.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {

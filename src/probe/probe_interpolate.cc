@@ -3,6 +3,7 @@
 #include "fsproc/package.h"
 #include "launcher/config/header_yaml.h"
 #include "launcher/config/interpolate.h"
+#include "launcher/config/interpolation_env.h"
 #include "probe/probe.h"
 
 namespace vantle::probe {

@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "probe/probe.h"
 #include "serial/core/buffered_value.h"
+#include "serial/core/shortest_decimal.h"
 #include "serial/json/renderer.h"
-#include "serial/json/shortest_decimal.h"
 #include "serial/json/string_parser.h"
 #include "serial/json/value.h"
 
@@ -77,12 +77,12 @@ int render(const Args& args) {
 int runJson(const Args& args) {
   if (!args.empty() && args[0] == "render") return render(args);
   if (args.size() == 2 && args[0] == "double") {
-    line(quarjson::shortestDouble(std::bit_cast<double>(hexBits(args[1], 16))));
+    line(quarlo::core::shortestDouble(std::bit_cast<double>(hexBits(args[1], 16))));
     return 0;
   }
   if (args.size() == 2 && args[0] == "float") {
     const auto bits = static_cast<std::uint32_t>(hexBits(args[1], 8));
-    line(quarjson::shortestFloat(std::bit_cast<float>(bits)));
+    line(quarlo::core::shortestFloat(std::bit_cast<float>(bits)));
     return 0;
   }
   throw UsageError{kJsonUsage};

@@ -59,13 +59,22 @@ std::string decodeRaw(std::string_view text, std::size_t lineNo) {
     }
     if (++i >= text.size()) throw UsageError{"line " + std::to_string(lineNo) + ": lone backslash"};
     switch (text[i]) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '\\': out += '\\'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         const std::string hex(text.substr(i + 1, 2));
-        if (hex.size() != 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        if (hex.size() != 2 ||
+            hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
           throw UsageError{"line " + std::to_string(lineNo) + ": \\x needs two hex digits"};
         }
         out += static_cast<char>(std::stoi(hex, nullptr, 16));
@@ -127,8 +136,12 @@ class ScriptedDaemon {
     bool ended = false;
     for (const Step& step : steps) {
       switch (step.kind) {
-        case Step::Send: send(step.bytes); break;
-        case Step::Read: readLine(); break;
+        case Step::Send:
+          send(step.bytes);
+          break;
+        case Step::Read:
+          readLine();
+          break;
         case Step::End:
           ::shutdown(fd_.get(), SHUT_WR);
           ended = true;

@@ -1,8 +1,8 @@
 // The file-system calls of the archive cache beyond those of local_files.h,
-// with the system calls kept in arc_files_posix.cc: exact modification times (a directory's time is set to
-// its archive's, to the nanosecond, so that JVM tools comparing either way
-// see them equal), listing, removing whole trees (read-only directories
-// included) and the inter-process lock of an extraction.
+// with the system calls kept in arc_files_posix.cc: exact modification times (a directory's time is
+// set to its archive's, to the nanosecond, so that JVM tools comparing either way see them equal),
+// listing, removing whole trees (read-only directories included) and the inter-process lock of an
+// extraction.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 namespace vantle::resolver {
 
 std::optional<FileMTime> modificationTime(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileMTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
@@ -55,7 +55,7 @@ std::vector<std::string> listDirectory(const std::string& path) {
 }
 
 void removeTree(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return;
     base::throwFileError(errno, path);
@@ -92,7 +92,7 @@ void removeTree(const std::string& path) {
     std::string name = std::move(top.names.back());
     top.names.pop_back();
     std::string full = top.path + "/" + name;
-    struct stat est{};
+    struct stat est {};
     if (::fstatat(top.fd.get(), name.c_str(), &est, AT_SYMLINK_NOFOLLOW) != 0) {
       base::throwFileError(errno, full);
     }
@@ -110,7 +110,7 @@ PathLock::PathLock(std::string path, bool removeOnRelease)
   while (true) {
     fd_ = fylo::Fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd_.valid()) base::throwFileError(errno, path_);
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     int r;
@@ -120,7 +120,8 @@ PathLock::PathLock(std::string path, bool removeOnRelease)
     if (r != 0) base::throwFileError(errno, path_);
     // The holder before us may have removed the file it locked; then our
     // lock is on a file no one else will see, so take the new one.
-    struct stat held{}, now{};
+    struct stat held {
+    }, now{};
     if (::fstat(fd_.get(), &held) == 0 && ::stat(path_.c_str(), &now) == 0 &&
         held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
       return;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "resolver/arc_files.h"
-#include "resolver/local_files.h"
 #include "resolver/jvm_errors.h"
+#include "resolver/local_files.h"
 
 namespace vantle::resolver {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "resolver/arc_files.h"
-#include "resolver/local_files.h"
 #include "resolver/archive_fixture.h"
 #include "resolver/jvm_errors.h"
+#include "resolver/local_files.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::resolver {
@@ -29,8 +29,8 @@ class ArchiveCacheTest : public ::testing::Test {
 
   // A source handing out `files` in turn: each discard moves to the next.
   ArchiveSource source(std::vector<std::string> files) {
-    auto state = std::make_shared<std::pair<std::vector<std::string>, std::size_t>>(
-        std::move(files), 0);
+    auto state =
+        std::make_shared<std::pair<std::vector<std::string>, std::size_t>>(std::move(files), 0);
     return {[this, state] {
               ++fetches_;
               return state->first[std::min(state->second, state->first.size() - 1)];
@@ -110,8 +110,9 @@ TEST_F(ArchiveCacheTest, AMarkerNewerThanTheArchiveStandsForItsChecksum) {
   // A marker older than the archive counts for nothing.
   fs::remove_all(dir_);
   setModificationTime(integrityMarkerOf(flipped), {999, 0});
-  EXPECT_NE(vantle::testing::errorOf([&] { cache_.get(dir_, source({flipped})); })
-                .find("incorrect data check"),
+  EXPECT_NE(vantle::testing::errorOf([&] {
+              cache_.get(dir_, source({flipped}));
+            }).find("incorrect data check"),
             std::string::npos);
   EXPECT_EQ(discards_, 1);
 }
@@ -120,11 +121,12 @@ TEST_F(ArchiveCacheTest, FailuresLeaveNothing) {
   std::string bytes = vantle::testing::readFile(good_);
   std::string truncated = variant("cut.tgz", bytes.substr(0, bytes.size() / 2));
   std::string escaping = tmp_.file("escape.tgz");
-  testing::writeArchive(escaping, "tgz", {FixtureEntry::file("jdk/a", "x"),
-                                          FixtureEntry::file("../../outside", "x")});
+  testing::writeArchive(
+      escaping, "tgz",
+      {FixtureEntry::file("jdk/a", "x"), FixtureEntry::file("../../outside", "x")});
   std::string clashing = tmp_.file("clash.tgz");  // passes the checks, fails to write
-  testing::writeArchive(clashing, "tgz", {FixtureEntry::file("jdk/a", "x"),
-                                          FixtureEntry::file("jdk/a/b", "x")});
+  testing::writeArchive(clashing, "tgz",
+                        {FixtureEntry::file("jdk/a", "x"), FixtureEntry::file("jdk/a/b", "x")});
 
   const struct {
     const char* what;

@@ -76,8 +76,12 @@ Entry entryOf(const std::string& archive, archive_entry* e) {
     return out;
   }
   switch (archive_entry_filetype(e)) {
-    case AE_IFREG: out.type = Entry::Type::File; break;
-    case AE_IFDIR: out.type = Entry::Type::Dir; break;
+    case AE_IFREG:
+      out.type = Entry::Type::File;
+      break;
+    case AE_IFDIR:
+      out.type = Entry::Type::Dir;
+      break;
     case AE_IFLNK: {
       out.type = Entry::Type::Symlink;
       const char* target = archive_entry_symlink(e);
@@ -85,8 +89,7 @@ Entry entryOf(const std::string& archive, archive_entry* e) {
       break;
     }
     default:
-      throw UnsafeArchiveEntry(archive,
-                               "entry '" + out.raw + "' is not a file, directory or link");
+      throw UnsafeArchiveEntry(archive, "entry '" + out.raw + "' is not a file, directory or link");
   }
   return out;
 }
@@ -101,7 +104,7 @@ void checkGzip(const std::string& archive) {
   gzFile gz = gzopen(archive.c_str(), "rb");
   if (gz == nullptr) throw CorruptArchive(archive, "cannot open");
   gzbuffer(gz, 128 * 1024);
-  std::string buf(64 * 1024, '\0');
+  std::string buf(std::size_t{64} * 1024, '\0');
   while (true) {
     int n = gzread(gz, buf.data(), static_cast<unsigned>(buf.size()));
     if (n < 0 || (n == 0 && !gzeof(gz))) {
@@ -133,8 +136,8 @@ bool isGzip(const std::string& archive) {
 void checkSymlink(const std::string& archive, const Entry& link,
                   const std::unordered_map<std::string, const Entry*>& byPath) {
   auto refuse = [&](const char* why) {
-    throw UnsafeArchiveEntry(archive, "symbolic link '" + link.raw + "' -> '" + link.target +
-                                          "' " + why);
+    throw UnsafeArchiveEntry(archive,
+                             "symbolic link '" + link.raw + "' -> '" + link.target + "' " + why);
   };
   const char* outside = "points outside the extraction directory";
   if (link.target.empty() || link.target.front() == '/') refuse(outside);
@@ -185,7 +188,8 @@ std::vector<std::pair<std::string, bool>> ArchivePlan::topLevel() const {
   std::vector<std::pair<std::string, bool>> out;
   for (const Entry& e : entries) {
     bool dir = e.path.size() > 1 || e.type == Entry::Type::Dir;
-    auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == e.path[0]; });
+    auto it =
+        std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == e.path[0]; });
     if (it == out.end()) {
       out.emplace_back(e.path[0], dir);
     } else {
@@ -210,8 +214,7 @@ ArchivePlan checkArchive(const std::string& archive, bool checkGzipStream) {
     }
     if (e.type == Entry::Type::Hardlink) {
       auto refuse = [&](const std::string& why) {
-        throw UnsafeArchiveEntry(archive,
-                                 "hard link '" + e.raw + "' -> '" + e.target + "' " + why);
+        throw UnsafeArchiveEntry(archive, "hard link '" + e.raw + "' -> '" + e.target + "' " + why);
       };
       Steps target;
       try {
@@ -240,16 +243,23 @@ void extractArchive(const std::string& archive, const ArchivePlan& plan, const s
   while (archive_entry* header = reader.next()) {
     Entry e = entryOf(archive, header);
     if (e.path.empty()) continue;
-    if (e.type == Entry::Type::Hardlink) e.target = join(entrySteps(archive, e.target, "hard link"));
+    if (e.type == Entry::Type::Hardlink)
+      e.target = join(entrySteps(archive, e.target, "hard link"));
     // The archive is read a second time: it must be the one that was checked.
     if (next >= plan.entries.size() || !sameEntry(plan.entries[next], e)) {
       throw CorruptArchive(archive, "changed while it was extracted");
     }
     ++next;
     switch (e.type) {
-      case Entry::Type::Dir: writer.makeDir(e.path, e.mode); break;
-      case Entry::Type::Symlink: writer.symlink(e.path, e.target); break;
-      case Entry::Type::Hardlink: writer.hardlink(e.path, split(e.target)); break;
+      case Entry::Type::Dir:
+        writer.makeDir(e.path, e.mode);
+        break;
+      case Entry::Type::Symlink:
+        writer.symlink(e.path, e.target);
+        break;
+      case Entry::Type::Hardlink:
+        writer.hardlink(e.path, split(e.target));
+        break;
       case Entry::Type::File: {
         TreeWriter::FileSpec spec{e.size, e.mode, {e.mtimeSec, e.mtimeNsec, e.hasMtime}};
         writer.writeFile(e.path, spec, [&](const auto& sink) { reader.readData(sink); });

@@ -21,9 +21,9 @@ struct ArchivePlan {
     std::string raw;                // the path as stored
     std::vector<std::string> path;  // its steps, without "." and empty ones
     Type type = Type::File;
-    std::string target;             // a symbolic link's text, a hard link's path
-    std::uint32_t mode = 0;         // permission bits
-    std::int64_t size = 0;          // a file's length
+    std::string target;      // a symbolic link's text, a hard link's path
+    std::uint32_t mode = 0;  // permission bits
+    std::int64_t size = 0;   // a file's length
     std::int64_t mtimeSec = 0;
     std::int64_t mtimeNsec = 0;
     bool hasMtime = false;

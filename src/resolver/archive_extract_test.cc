@@ -32,7 +32,7 @@ class ArchiveExtractTest : public ::testing::Test {
 };
 
 std::uint32_t modeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
@@ -77,26 +77,34 @@ TEST_F(ArchiveExtractTest, RefusesEntriesLeavingTheDirectory) {
     std::string message;  // after "Refusing to extract <archive>: "
   } cases[] = {
       {"dot-dot step", {ok, FixtureEntry::file("../evil", "x")}, "entry '../evil' has a '..' step"},
-      {"inner dot-dot", {FixtureEntry::file("jdk/../../evil", "x")},
+      {"inner dot-dot",
+       {FixtureEntry::file("jdk/../../evil", "x")},
        "entry 'jdk/../../evil' has a '..' step"},
       {"absolute", {FixtureEntry::file("/tmp/evil", "x")}, "entry '/tmp/evil' is an absolute path"},
-      {"absolute link", {ok, FixtureEntry::symlink("jdk/l", "/etc/passwd")},
+      {"absolute link",
+       {ok, FixtureEntry::symlink("jdk/l", "/etc/passwd")},
        "symbolic link 'jdk/l' -> '/etc/passwd' points outside the extraction directory"},
-      {"climbing link", {ok, FixtureEntry::symlink("jdk/l", "../../x")},
+      {"climbing link",
+       {ok, FixtureEntry::symlink("jdk/l", "../../x")},
        "symbolic link 'jdk/l' -> '../../x' points outside the extraction directory"},
-      {"link through a link", {FixtureEntry::symlink("b", "."), FixtureEntry::symlink("a", "b/..")},
+      {"link through a link",
+       {FixtureEntry::symlink("b", "."), FixtureEntry::symlink("a", "b/..")},
        "symbolic link 'a' -> 'b/..' points outside the extraction directory"},
-      {"link loop", {FixtureEntry::symlink("a", "b"), FixtureEntry::symlink("b", "a/x")},
+      {"link loop",
+       {FixtureEntry::symlink("a", "b"), FixtureEntry::symlink("b", "a/x")},
        "symbolic link 'a' -> 'b' forms a loop"},
       {"entry under a link",
        {FixtureEntry::dir("jdk/sub/"), FixtureEntry::symlink("jdk/l", "sub"),
         FixtureEntry::file("jdk/l/f", "x")},
        "entry 'jdk/l/f' lies under the symbolic link 'jdk/l'"},
-      {"hard link out", {ok, FixtureEntry::hardlink("jdk/h", "../../etc/passwd")},
+      {"hard link out",
+       {ok, FixtureEntry::hardlink("jdk/h", "../../etc/passwd")},
        "hard link 'jdk/h' -> '../../etc/passwd' points outside the extraction directory"},
-      {"hard link absolute", {ok, FixtureEntry::hardlink("jdk/h", "/etc/passwd")},
+      {"hard link absolute",
+       {ok, FixtureEntry::hardlink("jdk/h", "/etc/passwd")},
        "hard link 'jdk/h' -> '/etc/passwd' points outside the extraction directory"},
-      {"hard link to nothing", {ok, FixtureEntry::hardlink("jdk/h", "jdk/none")},
+      {"hard link to nothing",
+       {ok, FixtureEntry::hardlink("jdk/h", "jdk/none")},
        "hard link 'jdk/h' -> 'jdk/none' names no earlier file"},
   };
   for (const auto& c : cases) {

@@ -29,7 +29,9 @@ void writeArchive(const std::string& file, const std::string& type,
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_size(e, static_cast<la_int64_t>(f.content.size()));
         break;
-      case FixtureEntry::Type::Dir: archive_entry_set_filetype(e, AE_IFDIR); break;
+      case FixtureEntry::Type::Dir:
+        archive_entry_set_filetype(e, AE_IFDIR);
+        break;
       case FixtureEntry::Type::Symlink:
         archive_entry_set_filetype(e, AE_IFLNK);
         archive_entry_set_symlink(e, f.content.c_str());

@@ -21,7 +21,7 @@ ArchiveReader::ArchiveReader(std::string file) : file_(std::move(file)), a_(arch
   archive_read_support_filter_bzip2(a);
   archive_read_support_filter_xz(a);
   archive_read_support_filter_zstd(a);
-  if (archive_read_open_filename(a, file_.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  if (archive_read_open_filename(a, file_.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK) {
     int err = archive_errno(a);
     // Failures to open the file itself carry its errno; others are the content's.
     if (err == ENOENT || err == EACCES || err == EPERM || err == EISDIR || err == ENOTDIR ||

@@ -28,8 +28,8 @@ class ArchiveReader {
   archive_entry* next();
   /// Hands the current entry's data to `sink` block by block, with each
   /// block's offset in the entry (sparse files leave gaps).
-  void readData(const std::function<void(std::int64_t offset, const void* data,
-                                         std::size_t size)>& sink);
+  void readData(
+      const std::function<void(std::int64_t offset, const void* data, std::size_t size)>& sink);
   /// The current entry's data as one text.
   std::string readAll();
   const std::string& file() const noexcept { return file_; }

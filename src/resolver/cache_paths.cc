@@ -54,7 +54,8 @@ std::string fileUrlPath(std::string_view url) {
       if (c >= 'A' && c <= 'F') return c - 'A' + 10;
       return -1;
     };
-    if (rest[i] == '%' && i + 2 < rest.size() + 0 && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+    if (rest[i] == '%' && i + 2 < rest.size() + 0 && hex(rest[i + 1]) >= 0 &&
+        hex(rest[i + 2]) >= 0) {
       out += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
       i += 2;
     } else {
@@ -65,7 +66,7 @@ std::string fileUrlPath(std::string_view url) {
 }
 
 base::Result<std::string> localFile(std::string_view url, std::string_view cacheRoot,
-                                                 const std::optional<std::string>& user) {
+                                    const std::optional<std::string>& user) {
   if (isFileUrl(url)) return base::Result<std::string>(fileUrlPath(url));
   const auto sep = url.find(':');
   if (sep == std::string_view::npos)

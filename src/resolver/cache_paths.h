@@ -36,7 +36,7 @@ std::string escapeCachePath(std::string_view text);
 /// segments is refused with "<url> contains at least one redundant path
 /// element".
 base::Result<std::string> localFile(std::string_view url, std::string_view cacheRoot,
-                                                 const std::optional<std::string>& user = {});
+                                    const std::optional<std::string>& user = {});
 
 /// Whether a URL is a `file:` URL.
 bool isFileUrl(std::string_view url);

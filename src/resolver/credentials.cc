@@ -99,7 +99,8 @@ std::vector<Credentials> credentialsFromEnvironment() {
     if (!inline_) throw base::IllegalArgumentException("Malformed credentials");
     return *inline_;
   }
-  return parseCredentialsProperties(readWholeFile(configDir() + "/credentials.properties").value_or(""));
+  return parseCredentialsProperties(
+      readWholeFile(configDir() + "/credentials.properties").value_or(""));
 }
 
 std::optional<Authentication> authenticationFor(const std::string& url,

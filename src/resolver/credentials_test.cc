@@ -6,14 +6,17 @@ namespace vantle::resolver {
 namespace {
 
 TEST(Credentials, InlineAndPropertiesForms) {
-  auto parsed = parseInlineCredentials("nexus.example(Sonatype Nexus) alice:s3:cr3t\n\n  other.example bob:pw  \n");
+  auto parsed = parseInlineCredentials(
+      "nexus.example(Sonatype Nexus) alice:s3:cr3t\n\n  other.example bob:pw  \n");
   ASSERT_TRUE(parsed.has_value());
-  EXPECT_EQ(*parsed, (std::vector<Credentials>{{"nexus.example", "Sonatype Nexus", "alice", "s3:cr3t", false, true},
-                                               {"other.example", std::nullopt, "bob", "pw", false, true}}));
+  EXPECT_EQ(*parsed, (std::vector<Credentials>{
+                         {"nexus.example", "Sonatype Nexus", "alice", "s3:cr3t", false, true},
+                         {"other.example", std::nullopt, "bob", "pw", false, true}}));
   EXPECT_FALSE(parseInlineCredentials("no-user-here").has_value());
-  EXPECT_EQ(parseCredentialsProperties("# comment\nn.host=nexus.example\nn.username=alice\nn.password=pw\n"
-                                       "n.https-only=true\nm.host=manual.example\nm.username=u\nm.auto=false\n"
-                                       "broken.host=x\n"),
+  EXPECT_EQ(parseCredentialsProperties(
+                "# comment\nn.host=nexus.example\nn.username=alice\nn.password=pw\n"
+                "n.https-only=true\nm.host=manual.example\nm.username=u\nm.auto=false\n"
+                "broken.host=x\n"),
             (std::vector<Credentials>{{"nexus.example", std::nullopt, "alice", "pw", true, true},
                                       {"manual.example", std::nullopt, "u", "", false, false}}));
 }

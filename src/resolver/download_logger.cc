@@ -29,7 +29,8 @@ class FallbackLogger final : public DownloadLogger {
 bool isSideFile(const std::string& url) {
   for (const char* s : {".sha1", ".sha256", ".md5", "/"}) {
     const std::string suffix = s;
-    if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (url.size() >= suffix.size() &&
+        url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
       return true;
   }
   return false;
@@ -119,7 +120,8 @@ class ProgressBarLogger final : public DownloadLogger {
     for (const auto& e : active_) {
       std::optional<double> rate;
       if (now > e.startMillis && e.downloaded > 0)
-        rate = static_cast<double>(e.downloaded) * 1000.0 / static_cast<double>(now - e.startMillis);
+        rate =
+            static_cast<double>(e.downloaded) * 1000.0 / static_cast<double>(now - e.startMillis);
       s += cut(e.url) + "\n" + progressLine(e.downloaded, e.total, rate) + "\n";
     }
     drawn_ = static_cast<int>(active_.size()) * 2;
@@ -182,8 +184,7 @@ std::string progressLine(std::int64_t downloaded, std::optional<std::int64_t> to
     s += "       [          ] ";
   }
   s += formatBytes(downloaded);
-  if (bytesPerSecond)
-    s += " (" + formatBytes(static_cast<std::int64_t>(*bytesPerSecond)) + " / s)";
+  if (bytesPerSecond) s += " (" + formatBytes(static_cast<std::int64_t>(*bytesPerSecond)) + " / s)";
   return s;
 }
 

@@ -247,8 +247,7 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
   std::int64_t written = existing;
   bool started = false;
   if (logger_) logger_->downloadingArtifact(a.url);
-  HttpRequest req{a.url, false, a.authentication, existing, options_.timeoutMillis,
-                  options_.proxy};
+  HttpRequest req{a.url, false, a.authentication, existing, options_.timeoutMillis, options_.proxy};
   if (a.authentication && a.authentication->httpsOnly && a.url.rfind("https:", 0) != 0)
     req.authentication.reset();
   std::string writeError;
@@ -285,7 +284,8 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
     if (fileSize(side.part()).value_or(0) == 0) removeFile(side.part());
     return e;
   };
-  if (!writeError.empty()) return failed(error(ArtifactError::Kind::DownloadError, caught(writeError, a.url)));
+  if (!writeError.empty())
+    return failed(error(ArtifactError::Kind::DownloadError, caught(writeError, a.url)));
   if (resp.status == 0) {
     // A server that stopped answering is not asked again: each attempt would
     // wait out the whole time-out.
@@ -310,9 +310,10 @@ std::optional<ArtifactError> FileCache::downloadOnce(const Artifact& a, const st
     }
   }
   if (st < 200 || st >= 300)
-    return failed(error(ArtifactError::Kind::DownloadError,
-                        caught("Server returned HTTP response code: " + std::to_string(st) +
-                                   " for URL: " + a.url, a.url)));
+    return failed(error(
+        ArtifactError::Kind::DownloadError,
+        caught("Server returned HTTP response code: " + std::to_string(st) + " for URL: " + a.url,
+               a.url)));
   if (!started && existing > 0 && st == 200) {
     // An empty body answering a resumed request: the file is empty.
     writeWholeFile(side.part(), "");
@@ -390,7 +391,8 @@ std::optional<std::string> parseChecksumFile(const std::string& content) {
     const bool binary = std::any_of(content.begin(), content.end(), [](char c) {
       return !std::isxdigit(static_cast<unsigned char>(c));
     });
-    if (binary) return toHex(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    if (binary)
+      return toHex(reinterpret_cast<const unsigned char*>(content.data()), content.size());
   }
   std::size_t i = 0;
   while (i < content.size()) {

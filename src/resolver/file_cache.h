@@ -43,7 +43,9 @@ struct Artifact {
   Artifact() = default;
   Artifact(std::string u, bool isChanging = false, bool withChecksums = true,  // NOLINT: implicit
            std::optional<Authentication> auth = std::nullopt)
-      : url(std::move(u)), changing(isChanging), checksums(withChecksums),
+      : url(std::move(u)),
+        changing(isChanging),
+        checksums(withChecksums),
         authentication(std::move(auth)) {}
   std::string url;
   /// Snapshots and metadata: looked up again after the TTL.

@@ -26,16 +26,19 @@ TEST(CachePaths, Layout) {
     auto r = localFile(url, "/c/v1/", user);
     return r.ok() ? r.value() : "error " + r.failure().message;
   };
-  EXPECT_EQ(at("https://repo1.maven.org/maven2/org/typelevel/cats-core_3/2.13.0/cats-core_3-2.13.0.jar"),
-            "/c/v1/https/repo1.maven.org/maven2/org/typelevel/cats-core_3/2.13.0/cats-core_3-2.13.0.jar");
+  EXPECT_EQ(
+      at("https://repo1.maven.org/maven2/org/typelevel/cats-core_3/2.13.0/cats-core_3-2.13.0.jar"),
+      "/c/v1/https/repo1.maven.org/maven2/org/typelevel/cats-core_3/2.13.0/cats-core_3-2.13.0.jar");
   EXPECT_EQ(at("https://h:8443/a%2Bb/x y/"), "/c/v1/https/h%3A8443/a%252Bb/x%20y/.directory");
   EXPECT_EQ(at("https:///h/a"), "/c/v1/https/h/a");
   EXPECT_EQ(at("https://h/a", "user"), "/c/v1/https/user%40h/a");
   EXPECT_EQ(at("https://h/caf\xC3\xA9"), "/c/v1/https/h/caf%C3%A9");
   EXPECT_EQ(at("file:/srv/repo/a.jar"), "/srv/repo/a.jar");
   EXPECT_EQ(at("file:///srv/re%20po/a.jar"), "/srv/re po/a.jar");
-  EXPECT_EQ(at("https://h/a/../b"), "error https://h/a/../b contains at least one redundant path element");
-  EXPECT_EQ(at("https://h/./b"), "error https://h/./b contains at least one redundant path element");
+  EXPECT_EQ(at("https://h/a/../b"),
+            "error https://h/a/../b contains at least one redundant path element");
+  EXPECT_EQ(at("https://h/./b"),
+            "error https://h/./b contains at least one redundant path element");
 }
 
 TEST(CachePaths, Location) {
@@ -50,8 +53,10 @@ TEST(Checksums, ParseFileForms) {
             "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   EXPECT_EQ(parseChecksumFile("file.jar: da39a3ee5e6b4b0d3255bfef95601890afd80709"),
             "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-  EXPECT_EQ(parseChecksumFile(std::string("\xda\x39\xa3\xee\x5e\x6b\x4b\x0d\x32\x55\xbf\xef\x95\x60\x18\x90\xaf\xd8\x07\x09", 20)),
-            "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(
+      parseChecksumFile(std::string(
+          "\xda\x39\xa3\xee\x5e\x6b\x4b\x0d\x32\x55\xbf\xef\x95\x60\x18\x90\xaf\xd8\x07\x09", 20)),
+      "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   EXPECT_EQ(parseChecksumFile("<html>nope</html>"), std::nullopt);
 }
 
@@ -64,7 +69,8 @@ class FileCacheTest : public ::testing::Test {
     writeFixture(repo + "/org/a/1.0/a-1.0.jar.sha1", sha1Of("jar bytes of a"));
     writeFixture(repo + "/org/b/1.0/b-1.0.jar", "jar bytes of b, no checksum");
     writeFixture(repo + "/org/bad/1.0/bad-1.0.jar", "tampered");
-    writeFixture(repo + "/org/bad/1.0/bad-1.0.jar.sha1", "0123456789012345678901234567890123456789");
+    writeFixture(repo + "/org/bad/1.0/bad-1.0.jar.sha1",
+                 "0123456789012345678901234567890123456789");
     writeFixture(repo + "/org/big/1.0/big-1.0.jar", std::string(100000, 'x'));
     setModifiedMillis(repo + "/org/a/1.0/a-1.0.jar", 1700000000000);
     rules = tmp.file("rules.json");
@@ -226,7 +232,9 @@ TEST_F(FileCacheTest, WaitsForTheLockAnotherProcessHoldsOnTheFile) {
 }
 
 TEST_F(FileCacheTest, FollowsRedirectionsAndWaitsAsRetryAfterAsks) {
-  writeFixture(rules, R"([{"path": "/moved/b.jar", "status": 302, "headers": {"Location": "/org/b/1.0/b-1.0.jar"}},
+  writeFixture(
+      rules,
+      R"([{"path": "/moved/b.jar", "status": 302, "headers": {"Location": "/org/b/1.0/b-1.0.jar"}},
                           {"path": "/org/a/1.0/a-1.0.jar", "status": 429, "times": 1, "headers": {"Retry-After": "2"}},
                           {"path": "/org/big/1.0/big-1.0.jar", "status": 503, "times": 2}])");
   start();
@@ -294,7 +302,8 @@ TEST_F(FileCacheTest, GoesThroughAConfiguredProxy) {
   FileCache cache(o);
   auto r = cache.file({"http://repo.invalid/org/b/1.0/b-1.0.jar", false, false});
   ASSERT_TRUE(r.ok()) << r.error->message;
-  EXPECT_EQ(readLines(log), (std::vector<std::string>{"GET /org/b/1.0/b-1.0.jar proxy proxyauth=pu:pp"}));
+  EXPECT_EQ(readLines(log),
+            (std::vector<std::string>{"GET /org/b/1.0/b-1.0.jar proxy proxyauth=pu:pp"}));
 }
 
 }  // namespace

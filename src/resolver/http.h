@@ -56,8 +56,7 @@ struct HttpResponse {
 /// Receives the body bytes of a 2xx response as they arrive, with the status
 /// and headers read so far (200 or 206 tells whether a resumed download got
 /// the whole file again).
-using BodySink =
-    std::function<void(const HttpResponse& head, const char* data, std::size_t size)>;
+using BodySink = std::function<void(const HttpResponse& head, const char* data, std::size_t size)>;
 
 class HttpClient {
  public:

@@ -43,15 +43,13 @@ const CurlApi& api() {
                     "); downloading needs libcurl4 installed";
       return;
     }
-    const bool ok = bind(lib, "curl_global_init", a.globalInit) &&
-                    bind(lib, "curl_easy_init", a.init) &&
-                    bind(lib, "curl_easy_setopt", a.setopt) &&
-                    bind(lib, "curl_easy_perform", a.perform) &&
-                    bind(lib, "curl_easy_getinfo", a.getinfo) &&
-                    bind(lib, "curl_easy_cleanup", a.cleanup) &&
-                    bind(lib, "curl_easy_strerror", a.strerror) &&
-                    bind(lib, "curl_slist_append", a.slistAppend) &&
-                    bind(lib, "curl_slist_free_all", a.slistFree);
+    const bool ok =
+        bind(lib, "curl_global_init", a.globalInit) && bind(lib, "curl_easy_init", a.init) &&
+        bind(lib, "curl_easy_setopt", a.setopt) && bind(lib, "curl_easy_perform", a.perform) &&
+        bind(lib, "curl_easy_getinfo", a.getinfo) && bind(lib, "curl_easy_cleanup", a.cleanup) &&
+        bind(lib, "curl_easy_strerror", a.strerror) &&
+        bind(lib, "curl_slist_append", a.slistAppend) &&
+        bind(lib, "curl_slist_free_all", a.slistFree);
     if (!ok) {
       a.loadError = "libcurl.so.4 lacks a function the launcher needs";
       return;
@@ -172,7 +170,8 @@ class CurlClient final : public HttpClient {
     a.setopt(h, CURLOPT_HEADERDATA, &ex);
     a.setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     a.setopt(h, CURLOPT_WRITEDATA, &ex);
-    const long timeoutSeconds = std::max<long>(1, static_cast<long>((req.timeoutMillis + 999) / 1000));
+    const long timeoutSeconds =
+        std::max<long>(1, static_cast<long>((req.timeoutMillis + 999) / 1000));
     a.setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.timeoutMillis));
     a.setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     a.setopt(h, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
@@ -197,7 +196,8 @@ class CurlClient final : public HttpClient {
       resp.lastModifiedMillis = static_cast<std::int64_t>(ft) * 1000;
     if (rc != CURLE_OK) {
       resp.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
-      resp.transportError = std::string(a.strerror(rc)) + (errbuf[0] ? std::string(" (") + errbuf + ")" : "");
+      resp.transportError =
+          std::string(a.strerror(rc)) + (errbuf[0] ? std::string(" (") + errbuf + ")" : "");
       resp.status = 0;
     }
     a.slistFree(headers);

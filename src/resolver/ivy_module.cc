@@ -84,7 +84,8 @@ std::variant<std::shared_ptr<const Project>, std::string> parseIvyModule(
   if (!h.sawRoot) return std::string("no ivy-module element");
   auto& p = h.project;
   if (p.module != requested.module)
-    return "Wrong module returned (expected: " + requested.module.text() + ", got: " + p.module.text() + ")";
+    return "Wrong module returned (expected: " + requested.module.text() +
+           ", got: " + p.module.text() + ")";
   if (p.version.empty()) p.version = requested.version;
   p.ivy = true;
   return std::shared_ptr<const Project>(std::make_shared<Project>(std::move(p)));

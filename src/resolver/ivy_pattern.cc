@@ -46,8 +46,10 @@ struct Parser {
         if (name == "defaultPattern") {
           auto sub = IvyPattern::parse(kDefaultIvyPattern);
           for (const auto& ch : std::get<IvyPattern>(sub).chunks()) {
-            if (auto* k = std::get_if<IvyPattern::Const>(&ch)) addConst(out, k->text);
-            else out.push_back(ch);
+            if (auto* k = std::get_if<IvyPattern::Const>(&ch))
+              addConst(out, k->text);
+            else
+              out.push_back(ch);
           }
         } else {
           out.push_back(IvyPattern::Var{std::move(name)});
@@ -69,8 +71,10 @@ struct Parser {
         }
         const std::string name(in.substr(pos + 2, end - pos - 2));
         pos = end + 1;
-        if (auto it = props.find(name); it != props.end()) addConst(out, it->second);
-        else missing.push_back(name);
+        if (auto it = props.find(name); it != props.end())
+          addConst(out, it->second);
+        else
+          missing.push_back(name);
       } else {
         const auto next = in.find_first_of("[($)", pos + 1);
         const auto stop = next == std::string_view::npos ? in.size() : next;
@@ -85,8 +89,10 @@ struct Parser {
 
 void appendText(const std::vector<Chunk>& chunks, std::string& out) {
   for (const auto& c : chunks) {
-    if (auto* k = std::get_if<IvyPattern::Const>(&c)) out += k->text;
-    else if (auto* v = std::get_if<IvyPattern::Var>(&c)) out += "[" + v->name + "]";
+    if (auto* k = std::get_if<IvyPattern::Const>(&c))
+      out += k->text;
+    else if (auto* v = std::get_if<IvyPattern::Var>(&c))
+      out += "[" + v->name + "]";
     else {
       out += "(";
       appendText(std::get<IvyPattern::Opt>(c).chunks, out);

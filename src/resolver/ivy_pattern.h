@@ -16,8 +16,14 @@ namespace vantle::resolver {
 /// pattern compares and prints as what the user wrote.
 class IvyPattern {
  public:
-  struct Const { std::string text; friend bool operator==(const Const&, const Const&) = default; };
-  struct Var { std::string name; friend bool operator==(const Var&, const Var&) = default; };
+  struct Const {
+    std::string text;
+    friend bool operator==(const Const&, const Const&) = default;
+  };
+  struct Var {
+    std::string name;
+    friend bool operator==(const Var&, const Var&) = default;
+  };
   struct Opt;
   using Chunk = std::variant<Const, Var, Opt>;
   struct Opt {

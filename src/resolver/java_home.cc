@@ -2,8 +2,8 @@
 
 #include "base/error.h"
 #include "resolver/arc_files.h"
-#include "resolver/local_files.h"
 #include "resolver/jvm_errors.h"
+#include "resolver/local_files.h"
 
 namespace vantle::resolver {
 namespace {

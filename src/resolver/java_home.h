@@ -38,7 +38,8 @@ class JvmCache {
   };
 
   JvmCache(JvmPlatform platform, ArchiveCache archives, Sources sources)
-      : platform_(std::move(platform)), archives_(std::move(archives)),
+      : platform_(std::move(platform)),
+        archives_(std::move(archives)),
         sources_(std::move(sources)) {}
 
   /// The Java home of an id. An id that does not split throws

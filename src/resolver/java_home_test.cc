@@ -30,8 +30,9 @@ TEST(JavaHomeIn, TopLevelRules) {
   EXPECT_EQ(vantle::testing::errorOf([&] { javaHomeIn(empty, url); }),
             "java.lang.Exception: " + empty + " is empty (from https://h/j.tgz)");
   std::string file = dir("file", {}, {"README"});
-  EXPECT_EQ(vantle::testing::errorOf([&] { javaHomeIn(file, url); }),
-            "java.lang.Exception: " + file + " does not contain a directory (from https://h/j.tgz)");
+  EXPECT_EQ(
+      vantle::testing::errorOf([&] { javaHomeIn(file, url); }),
+      "java.lang.Exception: " + file + " does not contain a directory (from https://h/j.tgz)");
   std::string many = dir("many", {"b", "a"}, {"c"});
   EXPECT_EQ(vantle::testing::errorOf([&] { javaHomeIn(many, url); }),
             "java.lang.Exception: Unexpected content at the root of " + many +
@@ -49,18 +50,18 @@ class JvmCacheTest : public ::testing::Test {
   }
 
   JvmCache cache(const std::string& indexJson) {
-    JvmCache::Sources sources{
-        [this, indexJson] {
-          ++indexLoads_;
-          return JvmIndex::fromShortJson(indexJson, platform_);
-        },
-        [](const std::string& url) {
-          std::string file = url.substr(std::string("file://").size());
-          return ArchiveSource{[file] { return file; }, {}, url};
-        },
-        [this](const std::string& url) {
-          return tmp_.file("arc/file") + url.substr(std::string("file://").size());
-        }};
+    JvmCache::Sources sources{[this, indexJson] {
+                                ++indexLoads_;
+                                return JvmIndex::fromShortJson(indexJson, platform_);
+                              },
+                              [](const std::string& url) {
+                                std::string file = url.substr(std::string("file://").size());
+                                return ArchiveSource{[file] { return file; }, {}, url};
+                              },
+                              [this](const std::string& url) {
+                                return tmp_.file("arc/file") +
+                                       url.substr(std::string("file://").size());
+                              }};
     return JvmCache(platform_, ArchiveCache(tmp_.file("arc")), std::move(sources));
   }
 
@@ -71,9 +72,11 @@ class JvmCacheTest : public ::testing::Test {
 
 TEST_F(JvmCacheTest, EveryArchiveFormatGivesAHome) {
   std::string index = "{\"zulu\": {";
-  const std::vector<std::pair<std::string, std::string>> formats = {
-      {"tgz", ".tar.gz"}, {"txz", ".tar.xz"}, {"tbz2", ".tar.bz2"}, {"tzst", ".tar.zst"},
-      {"zip", ".zip"}};
+  const std::vector<std::pair<std::string, std::string>> formats = {{"tgz", ".tar.gz"},
+                                                                    {"txz", ".tar.xz"},
+                                                                    {"tbz2", ".tar.bz2"},
+                                                                    {"tzst", ".tar.zst"},
+                                                                    {"zip", ".zip"}};
   for (std::size_t i = 0; i < formats.size(); ++i) {
     const auto& [type, suffix] = formats[i];
     std::string file = archive("zulu25." + std::to_string(i) + suffix, type,
@@ -87,8 +90,8 @@ TEST_F(JvmCacheTest, EveryArchiveFormatGivesAHome) {
     std::string id = "zulu:25.0." + std::to_string(i);
     SCOPED_TRACE(id);
     std::string home = jvms.get(id);
-    EXPECT_EQ(home, tmp_.file("arc/file") + tmp_.file("repo/zulu25." + std::to_string(i) +
-                                                      formats[i].second) +
+    EXPECT_EQ(home, tmp_.file("arc/file") +
+                        tmp_.file("repo/zulu25." + std::to_string(i) + formats[i].second) +
                         "/zulu-25." + std::to_string(i));
     EXPECT_TRUE(fs::status(home + "/bin/java").permissions() == fs::perms(0755));
   }
@@ -109,11 +112,11 @@ TEST_F(JvmCacheTest, BadInput) {
                                 {FixtureEntry::file("a/x", "1"), FixtureEntry::file("b/y", "2")});
   std::string none = archive("none.tgz", "tgz", {FixtureEntry::dir("./")});
   std::string lone = archive("lone.tgz", "tgz", {FixtureEntry::file("java", "1")});
-  std::string index = std::string("{\"zulu\": {") +                                 //
-                      "\"1.1\": \"tgz+file://" + several + "\"," +                  //
-                      "\"1.2\": \"tgz+file://" + none + "\"," +                     //
-                      "\"1.3\": \"tgz+file://" + lone + "\"," +                     //
-                      "\"1.4\": \"gz+file:///h/j.gz\"," +                           //
+  std::string index = std::string("{\"zulu\": {") +                 //
+                      "\"1.1\": \"tgz+file://" + several + "\"," +  //
+                      "\"1.2\": \"tgz+file://" + none + "\"," +     //
+                      "\"1.3\": \"tgz+file://" + lone + "\"," +     //
+                      "\"1.4\": \"gz+file:///h/j.gz\"," +           //
                       "\"1.5\": \"file:///h/j.tgz\"}}";
   JvmCache jvms = cache(index);
   auto dir = [&](const std::string& f) { return tmp_.file("arc/file") + f; };
@@ -128,14 +131,18 @@ TEST_F(JvmCacheTest, BadInput) {
                        " does not contain a directory (from file://" + lone + ")"},
       {"zulu:1.4",
        "java.lang.Exception: Unsupported archive type 'gz' for a JVM (from file:///h/j.gz)"},
-      {"zulu:1.5", "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM zulu:1.5 not found in index: "
-                   "Malformed url descriptor 'file:///h/j.tgz'"},
-      {"zulu:9", "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM zulu:9 not found in index: "
-                 "No zulu version matching '1.9' found"},  // every key starts with 1.
-      {"temurin:17", "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM temurin:17 not found in "
-                     "index: JVM temurin not found"},
-      {"17", "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM 17 not found in index: JVM temurin "
-             "not found"},
+      {"zulu:1.5",
+       "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM zulu:1.5 not found in index: "
+       "Malformed url descriptor 'file:///h/j.tgz'"},
+      {"zulu:9",
+       "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM zulu:9 not found in index: "
+       "No zulu version matching '1.9' found"},  // every key starts with 1.
+      {"temurin:17",
+       "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM temurin:17 not found in "
+       "index: JVM temurin not found"},
+      {"17",
+       "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM 17 not found in index: JVM temurin "
+       "not found"},
       {"-1", "coursier.jvm.JvmCache$MalformedJvmId: Malformed JVM id '-1'"},
   };
   for (const auto& c : cases) {

@@ -43,8 +43,6 @@ struct JvmId {
 JvmId splitJvmId(std::string_view id, std::string_view defaultName);
 
 /// Whether the id is an archive URL rather than a name and version.
-inline bool isArchiveUrlId(std::string_view id) {
-  return id.find("://") != std::string_view::npos;
-}
+inline bool isArchiveUrlId(std::string_view id) { return id.find("://") != std::string_view::npos; }
 
 }  // namespace vantle::resolver

@@ -89,9 +89,9 @@ JvmIndex JvmIndex::fromJars(const std::vector<fylo::Path>& files, const JvmPlatf
   }
   auto cause = std::make_exception_ptr(base::Exception(
       "(" + shortName + ",true) or (" + kFullEntryName + ",false) not found in " + listed));
-  throw base::Exception("No index found in " + std::string(kJvmIndexOrganization) + ":index-" +
-                            platform.key(),
-                        cause);
+  throw base::Exception(
+      "No index found in " + std::string(kJvmIndexOrganization) + ":index-" + platform.key(),
+      cause);
 }
 
 base::Result<JvmIndexEntry, std::string> JvmIndex::lookup(std::string_view name,

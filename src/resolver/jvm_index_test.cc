@@ -102,7 +102,9 @@ TEST(JvmIndex, FullFormatLookup) {
       {"temurin", "21", kLinux, "error: No temurin version matching '1.21' found"},
       {"zulu", "17", kLinux, "error: JVM zulu not found"},
       {"temurin", "17", {"linux", "arm64"}, "error: JVM temurin not found"},
-      {"temurin", "17", {"darwin", "amd64"},
+      {"temurin",
+       "17",
+       {"darwin", "amd64"},
        "error: No JVM found for OS darwin and CPU architecture amd64"},
       {"temurin", "17", {"windows", "amd64"}, "error: No JVM found for OS windows"},
   };
@@ -113,8 +115,9 @@ TEST(JvmIndex, FullFormatLookup) {
 }
 
 TEST(JvmIndex, MalformedJson) {
-  EXPECT_NE(vantle::testing::errorOf([] { JvmIndex::fromShortJson("{\"temurin\": 3}", kLinux); })
-                .find("TraceException"),
+  EXPECT_NE(vantle::testing::errorOf([] {
+              JvmIndex::fromShortJson("{\"temurin\": 3}", kLinux);
+            }).find("TraceException"),
             std::string::npos);
   EXPECT_NE(vantle::testing::errorOf([] { JvmIndex::fromFullJson("[1"); }).find("TraceException"),
             std::string::npos);
@@ -131,9 +134,10 @@ class JvmIndexJarTest : public ::testing::Test {
 };
 
 TEST_F(JvmIndexJarTest, ReadsShortEntryBeforeFullOne) {
-  auto both = jar("both.jar", {FixtureEntry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
-                               FixtureEntry::file("index.json", kFull),
-                               FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json", kShort)});
+  auto both =
+      jar("both.jar", {FixtureEntry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
+                       FixtureEntry::file("index.json", kFull),
+                       FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json", kShort)});
   JvmIndex index = JvmIndex::fromJars({fylo::Path(both)}, kLinux);
   EXPECT_EQ(lookupText(index, "zulu", "25"), "zulu 25.0.2 https://h/z25.0.2.tar.gz");
 
@@ -143,17 +147,20 @@ TEST_F(JvmIndexJarTest, ReadsShortEntryBeforeFullOne) {
 }
 
 TEST_F(JvmIndexJarTest, NoIndexEntry) {
-  auto empty = jar("empty.jar", {FixtureEntry::file("META-INF/MANIFEST.MF", "x"),
-                                 FixtureEntry::file("coursier/jvm/indices/v1/linux-arm64.json", kShort)});
+  auto empty =
+      jar("empty.jar", {FixtureEntry::file("META-INF/MANIFEST.MF", "x"),
+                        FixtureEntry::file("coursier/jvm/indices/v1/linux-arm64.json", kShort)});
   try {
     JvmIndex::fromJars({fylo::Path(empty)}, kLinux);
     FAIL() << "no error";
   } catch (const base::Error& e) {
-    EXPECT_EQ(e.toString(),
-              "java.lang.Exception: No index found in io.get-coursier.jvm.indices:index-linux-amd64");
+    EXPECT_EQ(
+        e.toString(),
+        "java.lang.Exception: No index found in io.get-coursier.jvm.indices:index-linux-amd64");
     EXPECT_EQ(base::errorText(e.cause()),
               "java.lang.Exception: (coursier/jvm/indices/v1/linux-amd64.json,true) or "
-              "(index.json,false) not found in " + empty);
+              "(index.json,false) not found in " +
+                  empty);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "resolver/jvm_provision.h"
 
-
 #include "base/error.h"
 #include "resolver/cache_paths.h"
 #include "resolver/java_home.h"

@@ -37,15 +37,19 @@ class JvmProvisionTest : public ::testing::Test {
     writeFixture(dir + "/index-linux-amd64-" + version + ".pom",
                  "<project><modelVersion>4.0.0</modelVersion>"
                  "<groupId>io.get-coursier.jvm.indices</groupId>"
-                 "<artifactId>index-linux-amd64</artifactId><version>" + version +
-                     "</version></project>\n");
+                 "<artifactId>index-linux-amd64</artifactId><version>" +
+                     version + "</version></project>\n");
     testing::writeArchive(dir + "/index-linux-amd64-" + version + ".jar", "zip", entries);
   }
 
   std::string shortIndex(const std::string& base) {
-    return "{\"zulu\": {\"25.0.1\": \"tgz+" + base + "/archives/missing.tar.gz\", "
-           "\"25.0.2\": \"tgz+" + base + "/archives/zulu-25.0.2.tar.gz\"}, "
-           "\"temurin\": {\"17.0.18\": \"zip+" + base + "/archives/temurin-17.zip\"}}";
+    return "{\"zulu\": {\"25.0.1\": \"tgz+" + base +
+           "/archives/missing.tar.gz\", "
+           "\"25.0.2\": \"tgz+" +
+           base +
+           "/archives/zulu-25.0.2.tar.gz\"}, "
+           "\"temurin\": {\"17.0.18\": \"zip+" +
+           base + "/archives/temurin-17.zip\"}}";
   }
 
   JvmProvisioning provisioning(const FileCache& cache, const std::string& root,
@@ -75,8 +79,8 @@ TEST_F(JvmProvisionTest, DownloadsOnceThenRunsWarm) {
   server.rulesFile = rules;
   server.logFile = log;
   testing::RepoServer http(server);
-  publishIndex("0.0.1",
-               {FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json", shortIndex(http.url()))});
+  publishIndex("0.0.1", {FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json",
+                                            shortIndex(http.url()))});
 
   std::string home;
   {
@@ -87,8 +91,8 @@ TEST_F(JvmProvisionTest, DownloadsOnceThenRunsWarm) {
   EXPECT_EQ(home, tmp_.file("arc") + "/http/127.0.0.1%3A" + port +
                       "/archives/zulu-25.0.2.tar.gz/zulu-25.0.2");
   EXPECT_TRUE(fs::exists(home + "/bin/java"));
-  EXPECT_TRUE(fs::exists(tmp_.file("v1") + "/http/127.0.0.1%3A" + port +
-                         "/archives/zulu-25.0.2.tar.gz"));
+  EXPECT_TRUE(
+      fs::exists(tmp_.file("v1") + "/http/127.0.0.1%3A" + port + "/archives/zulu-25.0.2.tar.gz"));
   const std::size_t requests = readLines(log).size();
   EXPECT_GE(requests, 3u);  // POM, jar, archive (and their checksums)
 
@@ -107,8 +111,8 @@ TEST_F(JvmProvisionTest, DownloadsOnceThenRunsWarm) {
   std::string error = vantle::testing::errorOf(
       [&] { provisionJavaHome("zulu:25.0.1", provisioning(cache, http.url(), "0.0.1")); });
   EXPECT_EQ(error, "java.lang.Exception: not found: " + http.url() + "/archives/missing.tar.gz");
-  EXPECT_FALSE(fs::exists(tmp_.file("arc") + "/http/127.0.0.1%3A" + port +
-                          "/archives/missing.tar.gz"));
+  EXPECT_FALSE(
+      fs::exists(tmp_.file("arc") + "/http/127.0.0.1%3A" + port + "/archives/missing.tar.gz"));
 }
 
 TEST_F(JvmProvisionTest, LocalRepositoryWithTheFullFormat) {
@@ -138,8 +142,8 @@ TEST_F(JvmProvisionTest, IndexModuleErrors) {
                 [&] { provisionJavaHome("zulu:25", provisioning(cache, root, "0.0.3")); }),
             "java.lang.Exception: No index found in io.get-coursier.jvm.indices:index-linux-amd64");
 
-  publishIndex("0.0.4", {FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json",
-                                            shortIndex(root))});
+  publishIndex("0.0.4",
+               {FixtureEntry::file("coursier/jvm/indices/v1/linux-amd64.json", shortIndex(root))});
   EXPECT_EQ(vantle::testing::errorOf(
                 [&] { provisionJavaHome("corretto:21", provisioning(cache, root, "0.0.4")); }),
             "coursier.jvm.JvmCache$JvmNotFoundInIndex: JVM corretto:21 not found in index: JVM "

@@ -80,7 +80,8 @@ void makeDirectories(const std::string& path) {
   if (path.empty() || isDirectory(path)) return;
   const auto parent = parentDirectory(path);
   if (parent != path) makeDirectories(parent);
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) fail(path, "cannot create directory", errno);
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    fail(path, "cannot create directory", errno);
 }
 
 std::string parentDirectory(const std::string& path) {

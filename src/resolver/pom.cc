@@ -50,7 +50,8 @@ class PomHandler final : public XmlHandler {
     if (inProfile(path)) {
       auto& prof = pom.profiles.back();
       if (tailIs(path, 3, {"id"})) prof.id = text;
-      if (path.size() >= 5 && path[3] == "activation" && prof.activation) activation(path, text, *prof.activation);
+      if (path.size() >= 5 && path[3] == "activation" && prof.activation)
+        activation(path, text, *prof.activation);
       section(path, 3, text, prof.dependencies, prof.dependencyManagement, prof.properties);
       return;
     }
@@ -120,7 +121,8 @@ class PomHandler final : public XmlHandler {
       managed.push_back(std::move(dep_));
       return;
     }
-    if (isDependencyPart(path, base, {"exclusions", "exclusion", last}) && !dep_.exclusions.empty()) {
+    if (isDependencyPart(path, base, {"exclusions", "exclusion", last}) &&
+        !dep_.exclusions.empty()) {
       auto& ex = dep_.exclusions.back();
       if (last == "groupId") ex.organization = text.empty() ? "*" : text;
       if (last == "artifactId") ex.name = text.empty() ? "*" : text;
@@ -188,7 +190,8 @@ std::optional<std::string> MavenMetadata::snapshotValue(const std::string& class
   if (!snapshotTimestamp || !snapshotBuildNumber) return std::nullopt;
   const std::string suffix = "SNAPSHOT";
   std::string base = baseVersion;
-  if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+  if (base.size() >= suffix.size() &&
+      base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
     base.erase(base.size() - suffix.size());
   return base + *snapshotTimestamp + "-" + *snapshotBuildNumber;
 }

@@ -76,7 +76,8 @@ struct MavenMetadata {
   /// The file version of a timestamped snapshot `baseVersion` ("1.0-SNAPSHOT")
   /// for a classifier and extension: its snapshotVersion value, else
   /// "1.0-<timestamp>-<buildNumber>"; nothing when the file lists neither.
-  std::optional<std::string> snapshotValue(const std::string& classifier, const std::string& extension,
+  std::optional<std::string> snapshotValue(const std::string& classifier,
+                                           const std::string& extension,
                                            const std::string& baseVersion) const;
 };
 std::variant<MavenMetadata, std::string> parseMavenMetadata(std::string_view text);

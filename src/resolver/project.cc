@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/system_properties.h"
 #include "resolver/version.h"
 
 namespace vantle::resolver {
@@ -25,7 +26,8 @@ std::string lower(std::string s) {
 using Props = std::map<std::string, std::string>;
 
 // Substitution with cycle detection; `depth` bounds the nesting.
-std::string substitute(const std::string& text, const Props& props, std::vector<std::string>& active) {
+std::string substitute(const std::string& text, const Props& props,
+                       std::vector<std::string>& active) {
   if (text.find("${") == std::string::npos) return text;
   std::string out;
   std::size_t i = 0;
@@ -77,15 +79,23 @@ PomDependency interpolate(const PomDependency& d, const Props& props) {
 }
 
 Dependency toDependency(const PomDependency& d) {
-  return Dependency{{d.groupId, d.artifactId}, d.version, d.scope, d.type, d.classifier,
-                    d.optional, d.exclusions, ""};
+  return Dependency{{d.groupId, d.artifactId},
+                    d.version,
+                    d.scope,
+                    d.type,
+                    d.classifier,
+                    d.optional,
+                    d.exclusions,
+                    ""};
 }
 
 std::string rawKey(const PomDependency& d) {
-  return d.groupId + ":" + d.artifactId + ":" + (d.type.empty() ? "jar" : d.type) + ":" + d.classifier;
+  return d.groupId + ":" + d.artifactId + ":" + (d.type.empty() ? "jar" : d.type) + ":" +
+         d.classifier;
 }
 
-bool negatable(const std::optional<std::string>& cond, const std::function<bool(const std::string&)>& test) {
+bool negatable(const std::optional<std::string>& cond,
+               const std::function<bool(const std::string&)>& test) {
   if (!cond) return true;
   if (!cond->empty() && cond->front() == '!') return !test(cond->substr(1));
   return test(*cond);
@@ -104,7 +114,8 @@ bool jdkMatches(const std::string& spec, const std::string& jdk) {
 bool familyMatches(const std::string& family, const std::string& osName) {
   const auto f = lower(family);
   const auto n = lower(osName);
-  if (f == "unix") return n.find("windows") == std::string::npos && n.find("os/2") == std::string::npos;
+  if (f == "unix")
+    return n.find("windows") == std::string::npos && n.find("os/2") == std::string::npos;
   if (f == "windows") return n.find("windows") != std::string::npos;
   if (f == "mac") return n.find("mac") != std::string::npos;
   if (f == "linux") return n.find("linux") != std::string::npos;
@@ -117,12 +128,15 @@ bool profileActive(const PomProfile& p, const Props& ownProps, const ActivationE
   if (a.activeByDefault && trim(*a.activeByDefault) == "true") return true;
   if (!a.hasConditions()) return false;
   if (a.jdk && !jdkMatches(*a.jdk, env.jdkVersion)) return false;
-  auto ci = [](const std::string& want, const std::string& have) { return lower(want) == lower(have); };
+  auto ci = [](const std::string& want, const std::string& have) {
+    return lower(want) == lower(have);
+  };
   if (!negatable(a.osName, [&](const std::string& v) { return ci(v, env.osName); })) return false;
   if (!negatable(a.osFamily, [&](const std::string& v) { return familyMatches(v, env.osName); }))
     return false;
   if (!negatable(a.osArch, [&](const std::string& v) { return ci(v, env.osArch); })) return false;
-  if (!negatable(a.osVersion, [&](const std::string& v) { return ci(v, env.osVersion); })) return false;
+  if (!negatable(a.osVersion, [&](const std::string& v) { return ci(v, env.osVersion); }))
+    return false;
   if (a.propertyName) {
     const std::string& name = *a.propertyName;
     if (!name.empty() && name.front() == '!') return !ownProps.count(name.substr(1));
@@ -160,6 +174,14 @@ bool badCoordinate(const std::string& s) { return s.find_first_of("/\\") != std:
 
 }  // namespace
 
+ActivationEnv ActivationEnv::system() {
+  ActivationEnv env;
+  if (auto v = base::systemProperty("os.name")) env.osName = *v;
+  if (auto v = base::systemProperty("os.arch")) env.osArch = *v;
+  if (auto v = base::systemProperty("os.version")) env.osVersion = *v;
+  return env;
+}
+
 std::string managedKey(const Dependency& d) {
   return d.module.organization + ":" + d.module.name + ":" + (d.type.empty() ? "jar" : d.type) +
          ":" + d.classifier;
@@ -188,8 +210,10 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
     }
     auto r = projectOf(pmv, inner);
     if (auto* e = std::get_if<std::string>(&r)) return "Error in parent " + pmv.text() + ": " + *e;
-    if (auto* n = std::get_if<BuildNeeds>(&r)) needs.missing.insert(n->missing.begin(), n->missing.end());
-    else parent = std::get<std::shared_ptr<const Project>>(r);
+    if (auto* n = std::get_if<BuildNeeds>(&r))
+      needs.missing.insert(n->missing.begin(), n->missing.end());
+    else
+      parent = std::get<std::shared_ptr<const Project>>(r);
   }
   if (!needs.missing.empty()) return needs;
 
@@ -257,8 +281,10 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
     if (!profileKeys.count(rawKey(interpolate(d, props)))) rawDeps.push_back(d);
   std::vector<PomDependency> rawManaged;
   for (const auto* p : active)
-    rawManaged.insert(rawManaged.end(), p->dependencyManagement.begin(), p->dependencyManagement.end());
-  rawManaged.insert(rawManaged.end(), pom.dependencyManagement.begin(), pom.dependencyManagement.end());
+    rawManaged.insert(rawManaged.end(), p->dependencyManagement.begin(),
+                      p->dependencyManagement.end());
+  rawManaged.insert(rawManaged.end(), pom.dependencyManagement.begin(),
+                    pom.dependencyManagement.end());
 
   // Imported BOMs, in declaration order.
   std::vector<PomDependency> imported;
@@ -279,8 +305,8 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
         needs.missing.insert(n->missing.begin(), n->missing.end());
       } else {
         for (const auto& m : std::get<std::shared_ptr<const Project>>(r)->managed) {
-          PomDependency pd{m.module.organization, m.module.name, m.version, m.scope, m.type,
-                           m.classifier, m.optional, m.exclusions};
+          PomDependency pd{m.module.organization, m.module.name, m.version,   m.scope, m.type,
+                           m.classifier,          m.optional,    m.exclusions};
           imported.push_back(pd);
         }
       }
@@ -295,17 +321,19 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
   auto project = std::make_shared<Project>();
   project->module = {groupId, artifactId};
   project->version = version;
-  project->packaging = pom.packaging ? std::optional<std::string>(trim(sub(*pom.packaging, props)))
-                                     : std::nullopt;
+  project->packaging =
+      pom.packaging ? std::optional<std::string>(trim(sub(*pom.packaging, props))) : std::nullopt;
   for (const auto& d : rawManaged) {
     auto s = d;
     s = interpolate(s, statics);
     project->inheritedManaged.push_back(s);
   }
-  project->inheritedManaged.insert(project->inheritedManaged.end(), imported.begin(), imported.end());
+  project->inheritedManaged.insert(project->inheritedManaged.end(), imported.begin(),
+                                   imported.end());
   if (parent)
     project->inheritedManaged.insert(project->inheritedManaged.end(),
-                                     parent->inheritedManaged.begin(), parent->inheritedManaged.end());
+                                     parent->inheritedManaged.begin(),
+                                     parent->inheritedManaged.end());
   std::vector<PomDependency> managedFull;
   for (const auto& d : project->inheritedManaged) managedFull.push_back(interpolate(d, props));
   project->managed = mergeManaged(managedFull);

@@ -36,8 +36,8 @@ struct ModuleVersion {
 struct Dependency {
   Module module;
   std::string version;
-  std::string scope;       // "" means compile
-  std::string type;        // "" means jar
+  std::string scope;  // "" means compile
+  std::string type;   // "" means jar
   std::string classifier;
   bool optional = false;
   std::vector<Exclusion> exclusions;
@@ -81,10 +81,14 @@ struct Project {
   std::vector<IvyPublication> ivyPublications;
 };
 
-/// What project building knows of the machine for profile activation.
+/// What project building knows of the machine for profile activation. The
+/// JDK version is fixed (17): the class path is resolved before the JDK that
+/// will run it is known.
 struct ActivationEnv {
   std::string jdkVersion = "17";
   std::string osName = "Linux", osArch = "amd64", osVersion;
+  /// The OS values of this machine (os.name, os.arch, os.version).
+  static ActivationEnv system();
 };
 
 /// A POM looked up by module and version: the parsed file, an error text (the

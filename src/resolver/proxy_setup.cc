@@ -20,7 +20,8 @@ std::string trim(const std::string& s) {
 class SettingsHandler final : public XmlHandler {
  public:
   std::vector<SettingsProxy> proxies;
-  void start(const std::vector<std::string>& path, const std::map<std::string, std::string>&) override {
+  void start(const std::vector<std::string>& path,
+             const std::map<std::string, std::string>&) override {
     if (path.size() == 3 && inProxy(path)) proxies.emplace_back();
   }
   void end(const std::vector<std::string>& path, const std::string& raw) override {

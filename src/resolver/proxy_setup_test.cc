@@ -31,13 +31,14 @@ TEST(ProxySetup, ActiveProxiesOfTheSettingsFileBecomeProperties) {
   }
   EXPECT_EQ(base::systemProperty("http.nonProxyHosts"), "localhost|*.internal.example");
   const auto s = proxySettingsFromProperties();
-  EXPECT_EQ(s.https, (ProxyConfig{"http://proxy.example:3128", "pu", "pp", "localhost,.internal.example"}));
+  EXPECT_EQ(s.https,
+            (ProxyConfig{"http://proxy.example:3128", "pu", "pp", "localhost,.internal.example"}));
   EXPECT_EQ(s.http, s.https);
 
   testing::writeFixture(tmp.file("settings.xml"), "<settings><proxies><proxy>");
   EXPECT_EQ(vantle::testing::errorOf([] { proxySetup(); }),
-            "java.lang.IllegalStateException: Malformed Maven settings file " + tmp.file("settings.xml") +
-                ": no element found at line 1, column 27");
+            "java.lang.IllegalStateException: Malformed Maven settings file " +
+                tmp.file("settings.xml") + ": no element found at line 1, column 27");
 }
 
 TEST(ProxySetup, MavenHomeOrder) {
@@ -63,7 +64,8 @@ TEST(ProxySetup, ResolutionGoesThroughTheSettingsProxy) {
   vantle::testing::ScopedTempDir tmp;
   const std::string base = tmp.file("repo/com/p/lib/1/lib-1");
   testing::writeFixture(base + ".pom",
-                        "<project><groupId>com.p</groupId><artifactId>lib</artifactId><version>1</version></project>");
+                        "<project><groupId>com.p</groupId><artifactId>lib</artifactId><version>1</"
+                        "version></project>");
   testing::writeFixture(base + ".jar", "jar");
   testing::ServerOptions so;
   so.root = tmp.file("repo");
@@ -71,18 +73,19 @@ TEST(ProxySetup, ResolutionGoesThroughTheSettingsProxy) {
   so.proxyAuth = "pu:pp";
   testing::RepoServer proxy(so);
   const vantle::testing::ScopedEnv home("CS_MAVEN_HOME", tmp.path());
-  testing::writeFixture(tmp.file("settings.xml"),
-                        "<settings><proxies><proxy><host>127.0.0.1</host><port>" +
-                            std::to_string(proxy.port()) +
-                            "</port><username>pu</username><password>pp</password>"
-                            "<nonProxyHosts>localhost</nonProxyHosts></proxy></proxies></settings>");
+  testing::writeFixture(
+      tmp.file("settings.xml"),
+      "<settings><proxies><proxy><host>127.0.0.1</host><port>" + std::to_string(proxy.port()) +
+          "</port><username>pu</username><password>pp</password>"
+          "<nonProxyHosts>localhost</nonProxyHosts></proxy></proxies></settings>");
   proxySetup();
   CacheOptions o = CacheOptions::fromEnvironment();
   o.location = tmp.file("cache");
   FileCache cache(o);
   const auto files = fetchClassPath(cache, {MavenRepository{"http://repo.invalid", std::nullopt}},
                                     {{"com.p", "lib"}, "1"});
-  EXPECT_EQ(files, std::vector<std::string>{tmp.file("cache/http/repo.invalid/com/p/lib/1/lib-1.jar")});
+  EXPECT_EQ(files,
+            std::vector<std::string>{tmp.file("cache/http/repo.invalid/com/p/lib/1/lib-1.jar")});
   const auto requests = testing::readLines(tmp.file("requests.log"));
   EXPECT_FALSE(requests.empty());
   for (const auto& line : requests) EXPECT_TRUE(line.ends_with(" proxy proxyauth=pu:pp")) << line;

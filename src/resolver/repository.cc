@@ -80,8 +80,8 @@ std::optional<std::string> urlProblem(std::string_view url) {
     }
   }
   if (!protocol) return "no protocol: " + std::string(url);
-  static constexpr std::string_view kKnown[] = {"http", "https", "file", "jar", "ftp", "jrt",
-                                                "mailto"};
+  static constexpr std::string_view kKnown[] = {"http", "https", "file",  "jar",
+                                                "ftp",  "jrt",   "mailto"};
   if (std::find(std::begin(kKnown), std::end(kKnown), *protocol) == std::end(kKnown))
     return "unknown protocol: " + *protocol;
   return std::nullopt;
@@ -187,8 +187,10 @@ std::variant<Repository, std::string> parseRepository(std::string_view text,
   // The root is checked as a URL; credentials in it move to the authentication.
   std::string root = std::visit(
       [](const auto& r) -> std::string {
-        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, MavenRepository>) return r.root;
-        else return r.pattern.constantPrefix();
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, MavenRepository>)
+          return r.root;
+        else
+          return r.pattern.constantPrefix();
       },
       repo);
   if (auto problem = urlProblem(root)) {
@@ -221,8 +223,10 @@ std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositorie
   std::vector<std::string> errors;
   for (const auto& t : texts) {
     auto r = parseRepository(t, env);
-    if (auto* err = std::get_if<std::string>(&r)) errors.push_back(*err);
-    else repos.push_back(std::get<Repository>(std::move(r)));
+    if (auto* err = std::get_if<std::string>(&r))
+      errors.push_back(*err);
+    else
+      repos.push_back(std::get<Repository>(std::move(r)));
   }
   if (!errors.empty()) return errors;
   return repos;
@@ -246,7 +250,8 @@ std::vector<Repository> defaultRepositories(const std::optional<std::string>& va
   const bool spaces = trimmed.find_first_of(" \t\n\r\f\v") != std::string::npos;
   std::size_t start = 0;
   while (start <= trimmed.size()) {
-    const auto end = spaces ? trimmed.find_first_of(" \t\n\r\f\v", start) : trimmed.find('|', start);
+    const auto end =
+        spaces ? trimmed.find_first_of(" \t\n\r\f\v", start) : trimmed.find('|', start);
     const auto stop = end == std::string::npos ? trimmed.size() : end;
     if (stop > start) pieces.push_back(trimmed.substr(start, stop - start));
     start = stop + 1;
@@ -259,13 +264,16 @@ std::vector<Repository> defaultRepositories(const std::optional<std::string>& va
       continue;
     }
     auto r = parseRepository(p, env);
-    if (auto* err = std::get_if<std::string>(&r)) errors.push_back(*err);
-    else repos.push_back(std::get<Repository>(std::move(r)));
+    if (auto* err = std::get_if<std::string>(&r))
+      errors.push_back(*err);
+    else
+      repos.push_back(std::get<Repository>(std::move(r)));
   }
   if (errors.empty()) return repos;
   if (warn) {
     std::string msg =
-        "Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories from it:\n";
+        "Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories from "
+        "it:\n";
     for (const auto& e : errors) msg += "  " + e + "\n";
     msg.pop_back();
     warn(msg);

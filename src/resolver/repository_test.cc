@@ -39,13 +39,15 @@ TEST(RepositoryParser, Forms) {
       {"central", "maven https://repo1.maven.org/maven2"},
       {"central:maven-snapshots", "maven https://central.sonatype.com/repository/maven-snapshots"},
       {"sonatype:releases", "maven https://oss.sonatype.org/content/repositories/releases"},
-      {"sonatype-s01:snapshots", "maven https://s01.oss.sonatype.org/content/repositories/snapshots"},
+      {"sonatype-s01:snapshots",
+       "maven https://s01.oss.sonatype.org/content/repositories/snapshots"},
       {"bintray:scalameta", "maven https://dl.bintray.com/scalameta/maven"},
       {"bintray:a/b", "maven https://dl.bintray.com/a/b"},
       {"typesafe:releases", "maven https://repo.typesafe.com/typesafe/releases"},
       {"typesafe:ivy-releases", "ivy https://repo.typesafe.com/typesafe/ivy-releases/" + dflt},
       {"sbt-maven:releases", "maven https://repo.scala-sbt.org/scalasbt/maven-releases"},
-      {"sbt-plugin:releases", "ivy https://repo.scala-sbt.org/scalasbt/sbt-plugin-releases/" + dflt},
+      {"sbt-plugin:releases",
+       "ivy https://repo.scala-sbt.org/scalasbt/sbt-plugin-releases/" + dflt},
       {"jitpack", "maven https://jitpack.io"},
       {"gcs-eu", "maven https://maven-central-eu.storage-download.googleapis.com/maven2"},
       {"apache:snapshots", "maven https://repository.apache.org/content/repositories/snapshots"},
@@ -72,7 +74,8 @@ TEST(RepositoryParser, Forms) {
        "error Error parsing URL /etc/passwd (no protocol: /etc/passwd), and /etc/passwd not a "
        "directory"},
       {"ivy:file:/r/${missing}/${other}/[module]", "error Property(ies) not found: missing, other"},
-      {"gs://user:secret@bucket/x", "error Error parsing URL gs://***@bucket/x (unknown protocol: gs)"},
+      {"gs://user:secret@bucket/x",
+       "error Error parsing URL gs://***@bucket/x (unknown protocol: gs)"},
   };
   for (const auto& c : cases) EXPECT_EQ(parsed(c.input), c.expected) << c.input;
 }
@@ -108,10 +111,11 @@ TEST(DefaultRepositories, FromTheVariable) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(shown("foo|https://a/x|bar"), ivy + ", " + central);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
-            "Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories from "
-            "it:\n  Error parsing URL foo (no protocol: foo)\n  Error parsing URL bar (no protocol: "
-            "bar)");
+  EXPECT_EQ(
+      warnings[0],
+      "Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories from "
+      "it:\n  Error parsing URL foo (no protocol: foo)\n  Error parsing URL bar (no protocol: "
+      "bar)");
 }
 
 TEST(MaskUserInfo, HidesCredentialsWherever) {

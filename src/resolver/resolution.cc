@@ -1,14 +1,12 @@
 #include "resolver/resolution.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <set>
-#include <thread>
 
-#include "resolver/cache_paths.h"
-#include "resolver/ivy_module.h"
+#include "resolver/descriptors.h"
 #include "resolver/local_files.h"
+#include "resolver/publications.h"
 #include "resolver/reconcile.h"
 
 namespace vantle::resolver {
@@ -20,7 +18,6 @@ constexpr const char* kSeveral = "coursier.error.ResolutionError$Several";
 constexpr const char* kConflict = "coursier.error.ResolutionError$ConflictingDependencies";
 constexpr const char* kMaxIterations = "coursier.error.ResolutionError$MaximumIterationReached";
 constexpr const char* kFetchError = "coursier.error.FetchError$DownloadingArtifacts";
-constexpr const char* kRootConfiguration = "default(runtime)";
 
 bool globMatch(std::string_view pattern, std::string_view text) {
   if (pattern == "*") return true;
@@ -79,44 +76,6 @@ struct Node {
   }
 };
 
-std::string typeExtension(const std::string& type) {
-  static const std::set<std::string> jarTypes = {"jar",     "bundle",         "test-jar", "maven-plugin",
-                                                 "eclipse-plugin", "hk2-jar", "orbit",    "scala-jar",
-                                                 "ejb",     "ejb-client",     "doc",      "src"};
-  return jarTypes.count(type) ? "jar" : type;
-}
-
-std::string typeClassifier(const std::string& type) {
-  if (type == "test-jar") return "tests";
-  if (type == "ejb-client") return "client";
-  return "";
-}
-
-bool keptType(const std::string& type) {
-  static const std::set<std::string> kept = {"jar",     "test-jar", "bundle",    "maven-plugin",
-                                             "eclipse-plugin", "hk2-jar", "orbit", "scala-jar",
-                                             "klib"};
-  return kept.count(type) > 0;
-}
-
-std::string orgPath(std::string org) {
-  std::replace(org.begin(), org.end(), '.', '/');
-  return org;
-}
-
-bool isChangingVersion(const std::string& v) {
-  return v.size() >= 8 && v.compare(v.size() - 8, 8, "SNAPSHOT") == 0;
-}
-
-std::string mavenDir(const MavenRepository& r, const Module& m) {
-  return r.root + "/" + orgPath(m.organization) + "/" + m.name;
-}
-
-std::map<std::string, std::string> ivyVars(const Module& m, const std::string& version) {
-  return {{"organisation", m.organization}, {"organization", m.organization},
-          {"orgPath", orgPath(m.organization)}, {"module", m.name}, {"revision", version}};
-}
-
 }  // namespace
 
 struct Resolver::Impl {
@@ -124,182 +83,16 @@ struct Resolver::Impl {
   std::vector<Repository> repos;
   ResolveOptions options;
 
-  // A POM (or ivy.xml) as fetched: where, and what it holds or why not.
-  struct Fetched {
-    std::optional<std::variant<Pom, std::string>> pom;  // the Maven file, or the read error
-    std::shared_ptr<const Project> ivyProject;
-    std::size_t repo = 0;
-    std::vector<std::string> errors;  // one per repository tried, when not found
-    /// A timestamped snapshot: the metadata naming its files.
-    std::optional<MavenMetadata> snapshot;
-  };
-  std::mutex mutex;
-  std::map<ModuleVersion, Fetched> fetched;
-  std::map<Module, std::variant<MavenMetadata, std::string>> metadata;
+  DescriptorStore store;
   std::map<ModuleVersion, std::variant<std::shared_ptr<const Project>, std::string>> built;
   std::map<std::string, OverridesPtr> interned;
   std::map<std::pair<const Overrides*, const Project*>, OverridesPtr> overridesBelow;
 
   Impl(const FileCache& c, std::vector<Repository> r, ResolveOptions o)
-      : cache(c), repos(std::move(r)), options(std::move(o)) {}
-
-  Artifact artifactFor(std::size_t repo, const std::string& url, bool changing) const {
-    const auto& r = repos[repo];
-    if (auto* m = std::get_if<MavenRepository>(&r)) return Artifact{url, changing, true, m->authentication};
-    const auto& ivy = std::get<IvyRepository>(r);
-    return Artifact{url, changing, ivy.withChecksums, ivy.authentication};
-  }
-
-  std::optional<std::string> descriptorUrl(std::size_t repo, const ModuleVersion& mv) const {
-    const auto& r = repos[repo];
-    if (auto* m = std::get_if<MavenRepository>(&r))
-      return mavenDir(*m, mv.module) + "/" + mv.version + "/" + mv.module.name + "-" + mv.version + ".pom";
-    const auto& ivy = std::get<IvyRepository>(r);
-    auto vars = ivyVars(mv.module, mv.version);
-    vars["type"] = "ivy";
-    vars["artifact"] = "ivy";
-    vars["ext"] = "xml";
-    return (ivy.metadataPattern ? *ivy.metadataPattern : ivy.pattern).substitute(vars);
-  }
-
-  // Looks for the descriptor in every repository, cache first. With
-  // `localOnly`, nothing when it is in no cache but a remote repository may
-  // have it.
-  std::optional<Fetched> fetchDescriptor(const ModuleVersion& mv, bool localOnly) const {
-    Fetched out;
-    bool allLocal = true;
-    for (const CachePass pass : {CachePass::Local, CachePass::Network}) {
-      if (pass == CachePass::Network && allLocal) break;
-      if (pass == CachePass::Network && localOnly) return std::nullopt;
-      out.errors.clear();
-      for (std::size_t i = 0; i < repos.size(); ++i) {
-        auto url = descriptorUrl(i, mv);
-        if (!url) {
-          out.errors.push_back("no descriptor URL for " + mv.text() + " in " + describe(repos[i]));
-          continue;
-        }
-        if (!isFileUrl(*url)) allLocal = false;
-        auto r = cache.file(artifactFor(i, *url, isChangingVersion(mv.version)), pass);
-        std::optional<MavenMetadata> snapshot;
-        if (!r.ok() && r.error->notFound() && isChangingVersion(mv.version) &&
-            std::holds_alternative<MavenRepository>(repos[i])) {
-          // A timestamped snapshot: its metadata names the file.
-          if (auto ts = timestampedPom(i, mv, pass)) {
-            r = std::move(ts->first);
-            snapshot = std::move(ts->second);
-          }
-        }
-        if (!r.ok()) {
-          out.errors.push_back(maskUserInfo(r.error->message));
-          continue;
-        }
-        out.snapshot = std::move(snapshot);
-        const std::string text = readWholeFile(*r.file).value_or("");
-        if (std::holds_alternative<IvyRepository>(repos[i])) {
-          auto p = parseIvyModule(text, mv);
-          if (auto* err = std::get_if<std::string>(&p)) {
-            out.errors.push_back(maskUserInfo(*url) + ": " + *err);
-            continue;
-          }
-          out.ivyProject = std::get<std::shared_ptr<const Project>>(p);
-        } else {
-          auto pom = parsePom(text);
-          if (auto* err = std::get_if<std::string>(&pom)) {
-            out.errors.push_back(maskUserInfo(*url) + ": not a POM file: " + *err);
-            continue;
-          }
-          out.pom = std::move(pom);
-        }
-        out.repo = i;
-        out.errors.clear();
-        return out;
-      }
-    }
-    return out;
-  }
-
-  // The POM of a timestamped snapshot through the version's maven-metadata.xml.
-  std::optional<std::pair<FetchResult, MavenMetadata>> timestampedPom(std::size_t repo,
-                                                                       const ModuleVersion& mv,
-                                                                       CachePass pass) const {
-    const auto& maven = std::get<MavenRepository>(repos[repo]);
-    const std::string dir = mavenDir(maven, mv.module) + "/" + mv.version;
-    auto metaFile = cache.file(artifactFor(repo, dir + "/maven-metadata.xml", true), pass);
-    if (!metaFile.ok()) return std::nullopt;
-    auto meta = parseMavenMetadata(readWholeFile(*metaFile.file).value_or(""));
-    auto* m = std::get_if<MavenMetadata>(&meta);
-    if (!m) return std::nullopt;
-    std::optional<std::string> value;
-    for (const char* ext : {"jar", "pom", ""})
-      if (!value) value = m->snapshotValue("", ext, mv.version);
-    if (!value) return std::nullopt;
-    auto pom = cache.file(artifactFor(repo, dir + "/" + mv.module.name + "-" + *value + ".pom", true), pass);
-    if (!pom.ok()) return std::nullopt;
-    return std::make_pair(std::move(pom), std::move(*m));
-  }
-
-  std::variant<MavenMetadata, std::string> fetchMetadata(const Module& m) const {
-    std::vector<std::string> errors;
-    for (const CachePass pass : {CachePass::Local, CachePass::Network}) {
-      errors.clear();
-      for (std::size_t i = 0; i < repos.size(); ++i) {
-        auto* maven = std::get_if<MavenRepository>(&repos[i]);
-        if (!maven) continue;
-        const std::string url = mavenDir(*maven, m) + "/maven-metadata.xml";
-        auto r = cache.file(artifactFor(i, url, true), pass);
-        if (!r.ok()) {
-          errors.push_back(maskUserInfo(r.error->message));
-          continue;
-        }
-        auto meta = parseMavenMetadata(readWholeFile(*r.file).value_or(""));
-        if (auto* err = std::get_if<std::string>(&meta)) {
-          errors.push_back(maskUserInfo(url) + ": " + *err);
-          continue;
-        }
-        return meta;
-      }
-    }
-    std::string msg;
-    for (const auto& e : errors) msg += "\n  " + e;
-    return msg;
-  }
-
-  // Fetches the given descriptors and metadata files: those in the cache at
-  // once, the others several at a time.
-  void fetchAll(const std::set<ModuleVersion>& poms, const std::set<Module>& metas) {
-    std::vector<ModuleVersion> pomList;
-    for (const auto& mv : poms) {
-      if (auto f = fetchDescriptor(mv, /*localOnly=*/true)) fetched[mv] = std::move(*f);
-      else pomList.push_back(mv);
-    }
-    std::vector<Module> metaList(metas.begin(), metas.end());
-    const std::size_t total = pomList.size() + metaList.size();
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < total;) {
-        if (i < pomList.size()) {
-          auto f = fetchDescriptor(pomList[i], /*localOnly=*/false);
-          std::lock_guard<std::mutex> g(mutex);
-          fetched[pomList[i]] = std::move(*f);
-        } else {
-          const auto& m = metaList[i - pomList.size()];
-          auto meta = fetchMetadata(m);
-          std::lock_guard<std::mutex> g(mutex);
-          metadata[m] = std::move(meta);
-        }
-      }
-    };
-    if (total == 0) return;
-    const auto threads = std::min<std::size_t>(
-        total, static_cast<std::size_t>(std::max(1, cache.options().parallelDownloads)));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-  }
+      : cache(c), repos(std::move(r)), options(std::move(o)), store(cache, repos) {}
 
   // Why a module could not be had: one line per repository.
-  static std::string notFoundText(const Fetched& f) {
+  static std::string notFoundText(const DescriptorStore::Fetched& f) {
     std::string msg;
     for (const auto& e : f.errors) msg += (msg.empty() ? "" : "\n  ") + e;
     return msg;
@@ -312,29 +105,34 @@ struct Resolver::Impl {
       if (auto* p = std::get_if<std::shared_ptr<const Project>>(&it->second)) return *p;
       return std::get<std::string>(it->second);
     }
-    auto f = fetched.find(mv);
-    if (f == fetched.end()) return BuildNeeds{{mv}};
-    if (f->second.ivyProject) return built[mv] = f->second.ivyProject, f->second.ivyProject;
-    if (!f->second.pom) return built[mv] = notFoundText(f->second), notFoundText(f->second);
-    const auto& pomOrError = *f->second.pom;
+    const auto* f = store.find(mv);
+    if (!f) return BuildNeeds{{mv}};
+    if (f->ivyProject) return built[mv] = f->ivyProject, f->ivyProject;
+    if (!f->pom) return built[mv] = notFoundText(*f), notFoundText(*f);
+    const auto& pomOrError = *f->pom;
     if (auto* err = std::get_if<std::string>(&pomOrError)) return *err;
     auto r = buildMavenProject(
         mv, std::get<Pom>(pomOrError),
-        [this](const ModuleVersion& m, const std::vector<ModuleVersion>& c) { return project(m, c); },
+        [this](const ModuleVersion& m, const std::vector<ModuleVersion>& c) {
+          return project(m, c);
+        },
         chain, options.activation);
-    if (auto* p = std::get_if<std::shared_ptr<const Project>>(&r)) built[mv] = *p;
-    else if (auto* e = std::get_if<std::string>(&r)) built[mv] = *e;
+    if (auto* p = std::get_if<std::shared_ptr<const Project>>(&r))
+      built[mv] = *p;
+    else if (auto* e = std::get_if<std::string>(&r))
+      built[mv] = *e;
     return r;
   }
 
   std::size_t repoOf(const ModuleVersion& mv) const {
-    auto it = fetched.find(mv);
-    return it == fetched.end() ? 0 : it->second.repo;
+    const auto* f = store.find(mv);
+    return f ? f->repo : 0;
   }
 
   OverridesPtr intern(Overrides o) {
     std::string id;
-    for (const auto& [k, v] : o.entries) id += k + "=" + v.version + "/" + serialize(v.exclusions) + ";";
+    for (const auto& [k, v] : o.entries)
+      id += k + "=" + v.version + "/" + serialize(v.exclusions) + ";";
     auto it = interned.find(id);
     if (it != interned.end()) return it->second;
     o.id = std::to_string(interned.size());
@@ -412,59 +210,12 @@ struct Resolver::Impl {
     return out;
   }
 
-  // The configurations of an Ivy module that a requested one ("default(runtime)":
-  // default, else runtime) stands for, with everything they extend.
-  static std::set<std::string> ivyActive(const Project& p, const std::string& requested) {
-    std::string conf = requested;
-    std::string fallback;
-    if (auto open = requested.find('('); open != std::string::npos) {
-      conf = requested.substr(0, open);
-      fallback = requested.substr(open + 1, requested.size() - open - 2);
-    }
-    if (!p.ivyConfigurations.count(conf) && !fallback.empty()) conf = fallback;
-    std::set<std::string> out;
-    std::vector<std::string> todo{conf};
-    while (!todo.empty()) {
-      auto c = todo.back();
-      todo.pop_back();
-      if (!out.insert(c).second) continue;
-      if (auto it = p.ivyConfigurations.find(c); it != p.ivyConfigurations.end())
-        todo.insert(todo.end(), it->second.begin(), it->second.end());
-    }
-    return out;
-  }
-
   std::vector<Node> ivyChildren(const Node& n, const Project& p) {
     std::vector<Node> out;
-    const auto active = ivyActive(p, n.configuration);
+    const auto active = ivyActiveConfigurations(p, n.configuration);
     for (const auto& d : p.dependencies) {
       if (excluded(n.exclusions, d.module)) continue;
-      // "a,b->x(y);c->z": the target configuration of the first mapping whose
-      // source configurations meet the active ones.
-      std::optional<std::string> target;
-      std::size_t start = 0;
-      const std::string spec = d.ivyConfiguration.empty() ? std::string("*->default(compile)") : d.ivyConfiguration;
-      while (start <= spec.size() && !target) {
-        auto end = spec.find(';', start);
-        if (end == std::string::npos) end = spec.size();
-        const std::string mapping = spec.substr(start, end - start);
-        const auto arrow = mapping.find("->");
-        const std::string from = mapping.substr(0, arrow);
-        const std::string to = arrow == std::string::npos ? from : mapping.substr(arrow + 2);
-        std::size_t s = 0;
-        while (s <= from.size()) {
-          auto e = from.find(',', s);
-          if (e == std::string::npos) e = from.size();
-          std::string name = from.substr(s, e - s);
-          name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-          if (name == "*" || active.count(name)) {
-            target = to == "*" || to.empty() ? std::string(kRootConfiguration) : to;
-            break;
-          }
-          s = e + 1;
-        }
-        start = end + 1;
-      }
+      auto target = ivyTargetConfiguration(d.ivyConfiguration, active);
       if (!target) continue;
       Node c;
       c.dep = d;
@@ -495,34 +246,35 @@ struct Resolver::Impl {
 
   std::optional<std::string> fromInterval(const Module& m, const VersionInterval& itv,
                                           const std::string& shown, Closure& c) {
-    auto it = metadata.find(m);
-    if (it == metadata.end()) {
+    const auto* meta = store.metadataOf(m);
+    if (!meta) {
       c.missingMetadata.insert(m);
       return std::nullopt;
     }
     std::vector<std::string> candidates;
-    if (auto* meta = std::get_if<MavenMetadata>(&it->second)) {
-      if (meta->release && itv.contains(Version(*meta->release))) candidates.push_back(*meta->release);
+    if (auto* versionsOf = std::get_if<MavenMetadata>(meta)) {
+      if (versionsOf->release && itv.contains(Version(*versionsOf->release)))
+        candidates.push_back(*versionsOf->release);
       std::vector<Version> vs;
-      for (const auto& v : meta->versions)
+      for (const auto& v : versionsOf->versions)
         if (itv.contains(Version(v))) vs.emplace_back(v);
       std::sort(vs.begin(), vs.end(), [](const Version& a, const Version& b) { return b < a; });
       for (const auto& v : vs) candidates.push_back(v.repr());
     }
     for (const auto& v : candidates) {
       const ModuleVersion mv{m, v};
-      auto f = fetched.find(mv);
-      if (f == fetched.end()) {
+      const auto* f = store.find(mv);
+      if (!f) {
         c.missingPoms.insert(mv);
         return std::nullopt;
       }
-      if (f->second.pom || f->second.ivyProject) return v;
+      if (f->pom || f->ivyProject) return v;
     }
     const ModuleVersion bad{m, shown};
     if (!c.errors.count(bad)) {
       c.errorOrder.push_back(bad);
       std::string msg = "No version available in " + intervalText(itv);
-      if (auto* err = std::get_if<std::string>(&it->second)) msg += *err;
+      if (auto* err = std::get_if<std::string>(meta)) msg += *err;
       c.errors[bad] = "Error downloading " + bad.text() + "\n  " + msg;
     }
     return std::nullopt;
@@ -541,8 +293,10 @@ struct Resolver::Impl {
       if (cs.empty()) c.moduleOrder.push_back(n.dep.module);
       if (std::find(cs.begin(), cs.end(), n.dep.version) == cs.end()) cs.push_back(n.dep.version);
       std::optional<std::string> v;
-      if (auto it = versions.find(n.dep.module); it != versions.end()) v = it->second;
-      else v = concrete(n.dep.module, n.dep.version, c);
+      if (auto it = versions.find(n.dep.module); it != versions.end())
+        v = it->second;
+      else
+        v = concrete(n.dep.module, n.dep.version, c);
       if (!v) continue;
       const ModuleVersion mv{n.dep.module, *v};
       auto p = project(mv, {});
@@ -578,7 +332,7 @@ struct Resolver::Impl {
         throw ResolutionError(kMaxIterations, "Maximum number of iterations reached");
       Closure c = closure(roots, versions);
       if (!c.missingPoms.empty() || !c.missingMetadata.empty()) {
-        fetchAll(c.missingPoms, c.missingMetadata);
+        store.fetchAll(c.missingPoms, c.missingMetadata);
         continue;
       }
       std::map<Module, std::string> next;
@@ -601,7 +355,8 @@ struct Resolver::Impl {
           // the text as the winning dependency wrote it
           std::string text = r->preferred->repr();
           for (const auto& t : c.constraints[m])
-            if (auto p = parseVersionConstraint(t); p && p->preferred && *p->preferred == *r->preferred) {
+            if (auto p = parseVersionConstraint(t);
+                p && p->preferred && *p->preferred == *r->preferred) {
               text = t;
               break;
             }
@@ -616,7 +371,7 @@ struct Resolver::Impl {
         throw ResolutionError(kConflict, msg);
       }
       if (!selection.missingPoms.empty() || !selection.missingMetadata.empty()) {
-        fetchAll(selection.missingPoms, selection.missingMetadata);
+        store.fetchAll(selection.missingPoms, selection.missingMetadata);
         continue;
       }
       for (const auto& mv : selection.errorOrder) {
@@ -628,7 +383,8 @@ struct Resolver::Impl {
         continue;
       }
       if (!c.errorOrder.empty()) {
-        if (c.errorOrder.size() == 1) throw ResolutionError(kCantDownload, c.errors[c.errorOrder[0]]);
+        if (c.errorOrder.size() == 1)
+          throw ResolutionError(kCantDownload, c.errors[c.errorOrder[0]]);
         std::string msg;
         for (const auto& mv : c.errorOrder) msg += (msg.empty() ? "" : "\n") + c.errors[mv];
         throw ResolutionError(kSeveral, msg);
@@ -658,7 +414,7 @@ struct Resolver::Impl {
       seen.push_back(n.exclusions);
       const ModuleVersion mv{n.dep.module, v};
       auto p = std::get<std::shared_ptr<const Project>>(project(mv, {}));
-      ResolvedDependency rd{n.dep, p, repoOf(mv)};
+      ResolvedDependency rd{n.dep, p, repoOf(mv), n.configuration};
       rd.dependency.version = v;
       res.dependencies.push_back(rd);
       for (auto& c : children(n, *p)) queue.push_back(std::move(c));
@@ -671,7 +427,7 @@ struct Resolver::Impl {
     std::set<std::string> seen;
     auto add = [&](std::size_t repo, const std::string& url, bool optional, bool changing) {
       if (!seen.insert(url).second) return;
-      out.emplace_back(artifactFor(repo, url, changing), optional);
+      out.emplace_back(store.artifactFor(repo, url, changing), optional);
     };
     for (const auto& rd : res.dependencies) {
       const auto& p = *rd.project;
@@ -680,8 +436,7 @@ struct Resolver::Impl {
       const auto& repo = repos[rd.repository];
       if (p.ivy) {
         const auto& ivy = std::get<IvyRepository>(repo);
-        for (const auto& pub : ivyPublications(p, rd)) {
-          if (!keptType(pub.type)) continue;
+        for (const auto& pub : ivyPublicationsOf(p, rd.configuration)) {
           auto vars = ivyVars(p.module, p.version);
           vars["type"] = pub.type;
           vars["artifact"] = pub.name;
@@ -692,49 +447,19 @@ struct Resolver::Impl {
         continue;
       }
       const auto& maven = std::get<MavenRepository>(repo);
-      struct Pub {
-        std::string type, ext, classifier;
-        bool optional;
-      };
-      std::vector<Pub> pubs;
-      if (p.packaging) pubs.push_back({*p.packaging, typeExtension(*p.packaging), typeClassifier(*p.packaging), false});
-      const std::string type = rd.dependency.type.empty() ? "jar" : rd.dependency.type;
-      Pub requested{type, typeExtension(type),
-                    rd.dependency.classifier.empty() ? typeClassifier(type) : rd.dependency.classifier, true};
-      if (!pubs.empty() && pubs[0].ext == requested.ext && pubs[0].classifier == requested.classifier) {
-        // the same file: it is the packaging's, not optional
-      } else {
-        pubs.push_back(requested);
-      }
-      for (const auto& pub : pubs) {
-        if (!keptType(pub.type)) continue;
+      for (const auto& pub : mavenPublications(p, rd.dependency)) {
         std::string fileVersion = p.version;
-        if (auto f = fetched.find({p.module, p.version}); f != fetched.end() && f->second.snapshot) {
+        if (const auto* f = store.find({p.module, p.version}); f && f->snapshot) {
           // each file of a timestamped snapshot has the version its metadata gives it
-          auto v = f->second.snapshot->snapshotValue(pub.classifier, pub.ext, p.version);
-          if (!v) v = f->second.snapshot->snapshotValue("", pub.ext, p.version);
+          auto v = f->snapshot->snapshotValue(pub.classifier, pub.ext, p.version);
+          if (!v) v = f->snapshot->snapshotValue("", pub.ext, p.version);
           if (v) fileVersion = *v;
         }
-        const std::string url = mavenDir(maven, p.module) + "/" + p.version + "/" + p.module.name +
-                                "-" + fileVersion + (pub.classifier.empty() ? "" : "-" + pub.classifier) +
-                                "." + pub.ext;
+        const std::string url =
+            mavenDir(maven, p.module) + "/" + p.version + "/" + p.module.name + "-" + fileVersion +
+            (pub.classifier.empty() ? "" : "-" + pub.classifier) + "." + pub.ext;
         add(rd.repository, url, pub.optional, changing);
       }
-    }
-    return out;
-  }
-
-  std::vector<IvyPublication> ivyPublications(const Project& p, const ResolvedDependency& rd) const {
-    (void)rd;
-    const auto active = ivyActive(p, kRootConfiguration);
-    std::vector<IvyPublication> out;
-    for (const auto& pub : p.ivyPublications) {
-      const bool all = pub.configurations.empty() ||
-                       std::find(pub.configurations.begin(), pub.configurations.end(), "*") !=
-                           pub.configurations.end();
-      const bool any = all || std::any_of(pub.configurations.begin(), pub.configurations.end(),
-                                          [&](const std::string& c) { return active.count(c) > 0; });
-      if (any) out.push_back(pub);
     }
     return out;
   }
@@ -755,7 +480,8 @@ struct Resolver::Impl {
       if (arts[i].second && r.error->notFound()) continue;  // an optional file that is not there
       errors += "\n" + maskUserInfo(arts[i].first.url) + ": " + maskUserInfo(r.error->message);
     }
-    if (!errors.empty()) throw ResolutionError(kFetchError, "Error fetching artifacts:" + errors + "\n");
+    if (!errors.empty())
+      throw ResolutionError(kFetchError, "Error fetching artifacts:" + errors + "\n");
     return out;
   }
 };
@@ -778,7 +504,8 @@ std::vector<std::pair<Artifact, bool>> Resolver::artifactsOf(const Resolution& r
 
 std::vector<std::string> fetchClassPath(const FileCache& cache,
                                         const std::vector<Repository>& repositories,
-                                        const ModuleVersion& module, const ResolveOptions& options) {
+                                        const ModuleVersion& module,
+                                        const ResolveOptions& options) {
   Resolver resolver(cache, repositories, options);
   Dependency root;
   root.module = module.module;

@@ -41,7 +41,7 @@ class ResolutionError : public base::RuntimeException {
 
 struct ResolveOptions {
   /// The JDK version and OS that profile activation compares against.
-  ActivationEnv activation;
+  ActivationEnv activation = ActivationEnv::system();
   int maxIterations = 200;
 };
 
@@ -50,6 +50,7 @@ struct ResolvedDependency {
   Dependency dependency;  // its version is the reconciled one
   std::shared_ptr<const Project> project;
   std::size_t repository = 0;  // where its POM was found
+  std::string configuration;   // the Ivy configuration asked for
 };
 
 struct Resolution {

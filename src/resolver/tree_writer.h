@@ -23,8 +23,8 @@ class TreeWriter {
 
   using Steps = std::vector<std::string>;
   /// Hands a sink for (offset, data, size) blocks to the producer.
-  using Producer = std::function<void(
-      const std::function<void(std::int64_t, const void*, std::size_t)>& sink)>;
+  using Producer =
+      std::function<void(const std::function<void(std::int64_t, const void*, std::size_t)>& sink)>;
 
   struct Times {
     std::int64_t sec = 0;

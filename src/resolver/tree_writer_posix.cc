@@ -34,7 +34,7 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Removes a file or link in the way of a new entry; a directory stays and
 // makes the creation fail.
 void clearName(int dirFd, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
     unlinkat(dirFd, name.c_str(), 0);
   }
@@ -98,8 +98,8 @@ void TreeWriter::writeFile(const Steps& path, const FileSpec& spec, const Produc
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pwrite(file.fd, p + done, size - done, static_cast<off_t>(offset) +
-                                                              static_cast<off_t>(done));
+      ssize_t n = ::pwrite(file.fd, p + done, size - done,
+                           static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fail(errno, path);
       done += static_cast<std::size_t>(n);

@@ -74,20 +74,28 @@ std::vector<Item> itemsOf(std::string_view s) {
 // are above it, words by their rank, "min" below.
 int compareToEmpty(const Item& it) {
   switch (it.kind) {
-    case Kind::Number: return it.text == "0" ? 0 : 1;
-    case Kind::Tag: return it.level < 0 ? -1 : it.level > 0 ? 1 : 0;
-    case Kind::Max: return 1;
-    case Kind::Min: return -1;
+    case Kind::Number:
+      return it.text == "0" ? 0 : 1;
+    case Kind::Tag:
+      return it.level < 0 ? -1 : it.level > 0 ? 1 : 0;
+    case Kind::Max:
+      return 1;
+    case Kind::Min:
+      return -1;
   }
   return 0;
 }
 
 int kindOrder(Kind k) {
   switch (k) {
-    case Kind::Min: return -8;
-    case Kind::Tag: return -1;
-    case Kind::Number: return 0;
-    case Kind::Max: return 8;
+    case Kind::Min:
+      return -8;
+    case Kind::Tag:
+      return -1;
+    case Kind::Number:
+      return 0;
+    case Kind::Max:
+      return 8;
   }
   return 0;
 }

@@ -25,9 +25,7 @@ class Version {
   const std::string& repr() const noexcept { return repr_; }
 
   friend std::strong_ordering operator<=>(const Version& a, const Version& b) noexcept;
-  friend bool operator==(const Version& a, const Version& b) noexcept {
-    return (a <=> b) == 0;
-  }
+  friend bool operator==(const Version& a, const Version& b) noexcept { return (a <=> b) == 0; }
 
   struct Item {
     enum class Kind { Min, Tag, Number, Max };

@@ -42,9 +42,9 @@ TEST(Version, Order) {
 
 TEST(Version, Equal) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1.0", "1.0.0"},     {"1.0-ga", "1.0"},        {"1.0.final", "1.0"},
-      {"1-RC1", "1.rc.1"},  {"1.0+build.5", "1.0"},   {"1.0-CR2", "1.0-rc2"},
-      {"007", "7"},         {"1.0-Foo", "1.0-foo"},   {"1.0-a1", "1.0-alpha-1"},
+      {"1.0", "1.0.0"},    {"1.0-ga", "1.0"},      {"1.0.final", "1.0"},
+      {"1-RC1", "1.rc.1"}, {"1.0+build.5", "1.0"}, {"1.0-CR2", "1.0-rc2"},
+      {"007", "7"},        {"1.0-Foo", "1.0-foo"}, {"1.0-a1", "1.0-alpha-1"},
   };
   for (const auto& [a, b] : cases) EXPECT_EQ(Version(a), Version(b)) << a << " == " << b;
 }

@@ -39,10 +39,12 @@ struct Entity {
   std::string_view utf8;
 };
 constexpr Entity kEntities[] = {
-    {"nbsp", "\xC2\xA0"}, {"copy", "\xC2\xA9"},  {"reg", "\xC2\xAE"},   {"trade", "\xE2\x84\xA2"},
-    {"eacute", "\xC3\xA9"}, {"egrave", "\xC3\xA8"}, {"auml", "\xC3\xA4"}, {"ouml", "\xC3\xB6"},
-    {"uuml", "\xC3\xBC"}, {"szlig", "\xC3\x9F"}, {"mdash", "\xE2\x80\x94"}, {"ndash", "\xE2\x80\x93"},
-    {"hellip", "\xE2\x80\xA6"}, {"laquo", "\xC2\xAB"}, {"raquo", "\xC2\xBB"}, {"middot", "\xC2\xB7"},
+    {"nbsp", "\xC2\xA0"},       {"copy", "\xC2\xA9"},      {"reg", "\xC2\xAE"},
+    {"trade", "\xE2\x84\xA2"},  {"eacute", "\xC3\xA9"},    {"egrave", "\xC3\xA8"},
+    {"auml", "\xC3\xA4"},       {"ouml", "\xC3\xB6"},      {"uuml", "\xC3\xBC"},
+    {"szlig", "\xC3\x9F"},      {"mdash", "\xE2\x80\x94"}, {"ndash", "\xE2\x80\x93"},
+    {"hellip", "\xE2\x80\xA6"}, {"laquo", "\xC2\xAB"},     {"raquo", "\xC2\xBB"},
+    {"middot", "\xC2\xB7"},
 };
 
 std::string preprocess(std::string_view doc) {

@@ -22,7 +22,7 @@ int openRetrying(const std::string& file, int flags, mode_t mode = 0) {
 
 // Whether the descriptor's file holds exactly `expected`.
 bool holdsExactly(int fd, std::string_view expected) {
-  std::string buf(64 * 1024, '\0');
+  std::string buf(std::size_t{64} * 1024, '\0');
   std::size_t offset = 0;
   for (;;) {
     const std::size_t n = fylo::readSome(fd, buf.data(), buf.size());

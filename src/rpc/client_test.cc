@@ -31,7 +31,8 @@ D::Initialize handshake() {
 }
 
 std::string describe(const RpcConsole::Message& m) {
-  if (const auto* p = std::get_if<RpcConsole::Print>(&m)) return "Print(" + p->s.value_or("<null>") + ")";
+  if (const auto* p = std::get_if<RpcConsole::Print>(&m))
+    return "Print(" + p->s.value_or("<null>") + ")";
   return "Flush";
 }
 
@@ -44,7 +45,7 @@ std::string errorText(std::exception_ptr e) {
     return t.jsonPath() + " " + base::errorText(t.cause());
   } catch (const base::Error& err) {
     std::string text = err.toString();
-    for (auto c = err.cause(); c; ) {
+    for (auto c = err.cause(); c;) {
       text += " <- " + base::errorText(c);
       try {
         std::rethrow_exception(c);
@@ -90,9 +91,9 @@ struct Recorder final : api::daemon::Logger::Actions {
 
 // One run of the client against daemon lines sent up front.
 struct Conversation {
-  std::vector<std::string> relayed;   // "out ..." and "err ..." in order
-  std::vector<std::string> written;   // the launcher's lines after the handshake and the Ask
-  std::string outcome;                // "exitCode N" or the raised error
+  std::vector<std::string> relayed;  // "out ..." and "err ..." in order
+  std::vector<std::string> written;  // the launcher's lines after the handshake and the Ask
+  std::string outcome;               // "exitCode N" or the raised error
   std::vector<std::string> log;
   std::vector<std::string> calls;
 
@@ -109,15 +110,15 @@ struct Conversation {
     auto client = D::Client::create(
         handshake(), std::move(transport), log,
         [&c](const RpcConsole::Message& m) { c.relayed.push_back("out " + describe(m)); },
-        [&c](const RpcConsole::Message& m) { c.relayed.push_back("err " + describe(m)); },
-        handler, D::Initialize::rw().writer, D::ClientToServer::rw(),
-        D::ServerToClient::rw().reader);
+        [&c](const RpcConsole::Message& m) { c.relayed.push_back("err " + describe(m)); }, handler,
+        D::Initialize::rw().writer, D::ClientToServer::rw(), D::ServerToClient::rw().reader);
     std::thread daemon([&] {
       peer.send(daemonBytes);
       peer.shutdownWrite();
     });
     try {
-      c.outcome = "exitCode " + std::to_string(client->apply(D::ClientToServer::RunCommand{}).exitCode);
+      c.outcome =
+          "exitCode " + std::to_string(client->apply(D::ClientToServer::RunCommand{}).exitCode);
     } catch (...) {
       c.outcome = errorText(std::current_exception());
     }
@@ -135,7 +136,8 @@ struct Conversation {
 using Lines = std::vector<std::string>;
 
 TEST(VantleRpcClient, ReturnsTheFirstResponseWithoutCallingAnything) {
-  const auto c = Conversation::run(R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n");
+  const auto c = Conversation::run(R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+                                   "\n");
   EXPECT_EQ(c.outcome, "exitCode 0");
   EXPECT_TRUE(c.relayed.empty());
   EXPECT_TRUE(c.written.empty());
@@ -145,12 +147,18 @@ TEST(VantleRpcClient, ReturnsTheFirstResponseWithoutCallingAnything) {
 TEST(VantleRpcClient, RelaysOutputAndLogsInOrderUntilTheResponse) {
   const auto c = Conversation::run(
       "\n"
-      R"({"$type":"Stdout","msg":{"$type":"Print","s":"hello\n"}})" "\r\n"
-      R"({"$type":"Stderr","msg":{"s":null,"$type":"Print"}})" "\n\n"
-      R"({"$type":"Log","message":{"$type":"Ticker","s":"t"}})" "\n"
-      R"({"$type":"Stdout","msg":"Flush"})" "\n"
-      R"({"$type":"Response","data":[1,{"metadata":"m","exitCode":3}]})" "\n"
-      R"({"$type":"Stdout","msg":{"$type":"Print","s":"never read"}})" "\n");
+      R"({"$type":"Stdout","msg":{"$type":"Print","s":"hello\n"}})"
+      "\r\n"
+      R"({"$type":"Stderr","msg":{"s":null,"$type":"Print"}})"
+      "\n\n"
+      R"({"$type":"Log","message":{"$type":"Ticker","s":"t"}})"
+      "\n"
+      R"({"$type":"Stdout","msg":"Flush"})"
+      "\n"
+      R"({"$type":"Response","data":[1,{"metadata":"m","exitCode":3}]})"
+      "\n"
+      R"({"$type":"Stdout","msg":{"$type":"Print","s":"never read"}})"
+      "\n");
   EXPECT_EQ(c.outcome, "exitCode 3");
   EXPECT_EQ(c.relayed, (Lines{"out Print(hello\n)", "err Print(<null>)", "out Flush"}));
   EXPECT_EQ(c.log, (Lines{"ticker t"}));
@@ -164,36 +172,47 @@ TEST(VantleRpcClient, AnswersEachDaemonRequestOnceAndReadsOn) {
     return D::SubprocessResult{4};
   };
   const auto c = Conversation::run(
-      R"({"$type":"Ask","data":{"$type":"PollStdin"}})" "\n"
-      R"({"$type":"Ask","data":{"$type":"vantle.launcher.DaemonRpc.ServerToClient.GetTerminalDims"}})" "\n"
-      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["a"],"env":{},"cwd":"/"}}})" "\n"
-      R"({"$type":"Ask","data":{"config":{"cmd":["b"],"env":{},"cwd":"/"},"$type":"RunSubprocess"}})" "\n"
-      R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n",
+      R"({"$type":"Ask","data":{"$type":"PollStdin"}})"
+      "\n"
+      R"({"$type":"Ask","data":{"$type":"vantle.launcher.DaemonRpc.ServerToClient.GetTerminalDims"}})"
+      "\n"
+      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["a"],"env":{},"cwd":"/"}}})"
+      "\n"
+      R"({"$type":"Ask","data":{"config":{"cmd":["b"],"env":{},"cwd":"/"},"$type":"RunSubprocess"}})"
+      "\n"
+      R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+      "\n",
       &channel);
   EXPECT_EQ(c.outcome, "exitCode 0");
   EXPECT_EQ(c.calls, (Lines{"PollStdin", "GetTerminalDims", "RunSubprocess a", "RunSubprocess b"}));
-  EXPECT_EQ(c.written,
-            (Lines{R"({"$type":"Response","data":[1,{"bytes":[104,-1]}]})",
-                   R"({"$type":"Response","data":[1,{"width":80,"height":null}]})",
-                   R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"java.io.IOException","msg":"cannot start","stack":[]}]}]})",
-                   R"({"$type":"Response","data":[1,{"exitCode":4}]})"}));
+  EXPECT_EQ(
+      c.written,
+      (Lines{
+          R"({"$type":"Response","data":[1,{"bytes":[104,-1]}]})",
+          R"({"$type":"Response","data":[1,{"width":80,"height":null}]})",
+          R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"java.io.IOException","msg":"cannot start","stack":[]}]}]})",
+          R"({"$type":"Response","data":[1,{"exitCode":4}]})"}));
 }
 
 TEST(VantleRpcClient, RaisesTheDaemonsErrorChain) {
   const auto two = Conversation::run(
       R"({"$type":"Response","data":[0,{"exceptions":[)"
       R"({"clsName":"a.Outer","msg":"outer","stack":[{"declaringClass":"a.B","methodName":"m","fileName":["B.scala"],"lineNumber":7}]},)"
-      R"({"clsName":"a.Inner","msg":null,"stack":[]}]}]})" "\n");
+      R"({"clsName":"a.Inner","msg":null,"stack":[]}]}]})"
+      "\n");
   EXPECT_EQ(two.outcome,
             "vantle.api.daemon.Result$SerializedException: outer <- "
             "vantle.api.daemon.Result$SerializedException");
   try {
     SocketPeer peer;
     SocketStreams streams = peer.launcherStreams();
-    auto client = D::createClient(handshake(), std::move(streams.reader), std::move(streams.printer),
-                                  [](const RpcConsole::Message&) {}, [](const RpcConsole::Message&) {},
-                                  D::defaultRunSubprocessWithStreams(std::nullopt));
-    peer.send(R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"a.Outer","msg":"outer","stack":[]},{"clsName":"a.Inner","msg":null,"stack":[]}]}]})" "\n");
+    auto client = D::createClient(
+        handshake(), std::move(streams.reader), std::move(streams.printer),
+        [](const RpcConsole::Message&) {}, [](const RpcConsole::Message&) {},
+        D::defaultRunSubprocessWithStreams(std::nullopt));
+    peer.send(
+        R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"a.Outer","msg":"outer","stack":[]},{"clsName":"a.Inner","msg":null,"stack":[]}]}]})"
+        "\n");
     client->apply(D::ClientToServer::RunCommand{});
     ADD_FAILURE() << "no error";
   } catch (const api::daemon::SerializedException& e) {
@@ -207,13 +226,16 @@ TEST(VantleRpcClient, RaisesTheDaemonsErrorChain) {
       EXPECT_FALSE(inner.cause());
     }
   }
-  EXPECT_EQ(Conversation::run(R"({"$type":"Response","data":[0,{"exceptions":[]}]})" "\n").outcome,
+  EXPECT_EQ(Conversation::run(R"({"$type":"Response","data":[0,{"exceptions":[]}]})"
+                              "\n")
+                .outcome,
             "java.lang.RuntimeException: causeChain must be non-empty");
 }
 
 TEST(VantleRpcClient, EndOfInputBeforeTheResponse) {
   for (const std::string& bytes : {std::string(""), std::string("\n\n"),
-                                   std::string(R"({"$type":"Stdout","msg":"Flush"})" "\n")}) {
+                                   std::string(R"({"$type":"Stdout","msg":"Flush"})"
+                                               "\n")}) {
     const auto c = Conversation::run(bytes);
     EXPECT_EQ(c.outcome,
               "java.lang.IllegalStateException: Vantle daemon terminated unexpectedly. Connection "
@@ -237,21 +259,28 @@ TEST(VantleRpcClient, MalformedDaemonLinesFailTheCallWithoutAnAnswer) {
       {"   ", "$ quarjson.IncompleteParseException: exhausted input"},
       {"null", "$ quarlo.core.Abort: expected dictionary got null"},
       {"[1,2]", "$ " + abort + "expected dictionary at index 0"},
-      {R"({"type":"Ask"})", "$ " + abort + "Missing key \"$type\" for tagged dictionary at index 13"},
-      {R"({"$type":"Request","data":{}})", "$ " + abort + "invalid tag for tagged object: Request at index 9"},
+      {R"({"type":"Ask"})",
+       "$ " + abort + "Missing key \"$type\" for tagged dictionary at index 13"},
+      {R"({"$type":"Request","data":{}})",
+       "$ " + abort + "invalid tag for tagged object: Request at index 9"},
       {R"({"$type":"vantle.rpc.VantleRpcServerToClient.Stdout","msg":"Flush"})",
-       "$ " + abort + "invalid tag for tagged object: vantle.rpc.VantleRpcServerToClient.Stdout at index 9"},
+       "$ " + abort +
+           "invalid tag for tagged object: vantle.rpc.VantleRpcServerToClient.Stdout at index 9"},
       {R"({"$type":"Stdout","msg":{"$type":"vantle.rpc.RpcConsole.Print","s":"x"}})",
-       "$['msg'] " + abort + "invalid tag for tagged object: vantle.rpc.RpcConsole.Print at index 33"},
-      {R"({"$type":"Response","data":[2,{"exitCode":0}]})", "$['data'][0] vantle.base.MatchError: 2"},
+       "$['msg'] " + abort +
+           "invalid tag for tagged object: vantle.rpc.RpcConsole.Print at index 33"},
+      {R"({"$type":"Response","data":[2,{"exitCode":0}]})",
+       "$['data'][0] vantle.base.MatchError: 2"},
       {R"({"$type":"Response","data":[1]})",
        "$['data'] " + abort + "expected 2 items in sequence, found 1 at index 29"},
       {R"({"$type":"Response","data":null})",
        "$['data'] " + abort + "expected sequence got null at index 27"},
-      {R"({"$type":"Response","data":[1,null]})", "$ quarlo.core.Abort: expected dictionary got null"},
+      {R"({"$type":"Response","data":[1,null]})",
+       "$ quarlo.core.Abort: expected dictionary got null"},
       {R"({"$type":"Response","data":[1,{"exit":0}]})",
        "$ quarlo.core.Abort: missing keys in dictionary: exitCode"},
-      {R"({"$type":"Ask","data":"PollStdin"})", "$ quarlo.core.Abort: expected dictionary got string"},
+      {R"({"$type":"Ask","data":"PollStdin"})",
+       "$ quarlo.core.Abort: expected dictionary got string"},
       {R"({"$type":"Ask","data":{"$type":"RunCommand"}})",
        "$ quarlo.core.Abort: invalid tag for tagged object: RunCommand"},
       {R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"]}}})",
@@ -263,8 +292,10 @@ TEST(VantleRpcClient, MalformedDaemonLinesFailTheCallWithoutAnAnswer) {
        "$ " + abort + "expected dictionary at index 0"},
   };
   for (const auto& c : cases) {
-    const auto conv = Conversation::run(
-        c.line + "\n" R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n");
+    const auto conv = Conversation::run(c.line +
+                                        "\n"
+                                        R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+                                        "\n");
     EXPECT_EQ(conv.outcome, c.error) << c.line.substr(0, 200);
     EXPECT_TRUE(conv.written.empty()) << c.line.substr(0, 200);
     EXPECT_TRUE(conv.calls.empty()) << c.line.substr(0, 200);
@@ -275,8 +306,10 @@ TEST(VantleRpcClient, AFatalHandlerFailureLeavesWithoutAnAnswer) {
   FakeChannel channel;
   channel.subprocess = []() -> D::SubprocessResult { throw std::bad_alloc(); };
   const auto c = Conversation::run(
-      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["a"],"env":{},"cwd":"/"}}})" "\n"
-      R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n",
+      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["a"],"env":{},"cwd":"/"}}})"
+      "\n"
+      R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+      "\n",
       &channel);
   EXPECT_EQ(c.outcome, "std::bad_alloc");
   EXPECT_TRUE(c.written.empty());
@@ -287,15 +320,19 @@ TEST(VantleRpcClient, AFatalHandlerFailureLeavesWithoutAnAnswer) {
 TEST(VantleRpcClient, AnswersBeforeReadingTheNextLine) {
   SocketPeer peer;
   SocketStreams streams = peer.launcherStreams();
-  auto client = D::createClient(handshake(), std::move(streams.reader), std::move(streams.printer),
-                                [](const RpcConsole::Message&) {}, [](const RpcConsole::Message&) {},
-                                D::defaultRunSubprocessWithStreams(std::nullopt));
+  auto client = D::createClient(
+      handshake(), std::move(streams.reader), std::move(streams.printer),
+      [](const RpcConsole::Message&) {}, [](const RpcConsole::Message&) {},
+      D::defaultRunSubprocessWithStreams(std::nullopt));
   std::thread daemon([&] {
     EXPECT_EQ(peer.readLine(), kHandshake);
     EXPECT_EQ(peer.readLine(), kAsk);
-    peer.send(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["true"],"env":{},"cwd":"relative"}}})" "\n");
+    peer.send(
+        R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["true"],"env":{},"cwd":"relative"}}})"
+        "\n");
     EXPECT_EQ(peer.readLine(), R"({"$type":"Response","data":[1,{"exitCode":1}]})");
-    peer.send(R"({"$type":"Response","data":[1,{"exitCode":42}]})" "\n");
+    peer.send(R"({"$type":"Response","data":[1,{"exitCode":42}]})"
+              "\n");
   });
   EXPECT_EQ(client->apply(D::ClientToServer::RunCommand{}).exitCode, 42);
   daemon.join();

@@ -34,9 +34,12 @@ std::string general(std::string_view line) {
 std::string fast(std::string_view line) {
   std::string text = "stale";
   switch (decodeConsolePrint(line, text)) {
-    case ConsoleLine::Stdout: return "out " + text;
-    case ConsoleLine::Stderr: return "err " + text;
-    case ConsoleLine::None: return "none";
+    case ConsoleLine::Stdout:
+      return "out " + text;
+    case ConsoleLine::Stderr:
+      return "err " + text;
+    case ConsoleLine::None:
+      return "none";
   }
   return "none";
 }
@@ -50,8 +53,12 @@ TEST(ConsoleFastPath, GivesWhatTheGeneralDecodingGivesOrLeavesTheLineToIt) {
       {head + R"(plain"}})", "out plain"},
       {head + R"("}})", "out "},
       {R"({"$type":"Stderr","msg":{"$type":"Print","s":"e"}})", "err e"},
-      {head + R"(a\nb\t\"q\" \\ \/ \b\f\r)" "\"}}", "out a\nb\t\"q\" \\ / \b\f\r"},
-      {head + R"(\u001b[32mok\u001b[0m \u00e9\u20AC)" "\"}}", "out \x1b[32mok\x1b[0m \xc3\xa9\xe2\x82\xac"},
+      {head + R"(a\nb\t\"q\" \\ \/ \b\f\r)"
+              "\"}}",
+       "out a\nb\t\"q\" \\ / \b\f\r"},
+      {head + R"(\u001b[32mok\u001b[0m \u00e9\u20AC)"
+              "\"}}",
+       "out \x1b[32mok\x1b[0m \xc3\xa9\xe2\x82\xac"},
       {head + "r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x98\x80 " + std::string(40, 'x') + "\"}}",
        "out r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x98\x80 " + std::string(40, 'x')},
       {head + std::string(100000, 'y') + "\"}}", "out " + std::string(100000, 'y')},

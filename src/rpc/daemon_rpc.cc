@@ -59,9 +59,8 @@ const quarlo::ReadWriter<StdinResult>& StdinResult::rw() {
 }
 
 const quarlo::ReadWriter<TerminalDimsResult>& TerminalDimsResult::rw() {
-  static const quarlo::ReadWriter<TerminalDimsResult> codec =
-      quarlo::record<TerminalDimsResult>(field("width", &TerminalDimsResult::width),
-                                         field("height", &TerminalDimsResult::height));
+  static const quarlo::ReadWriter<TerminalDimsResult> codec = quarlo::record<TerminalDimsResult>(
+      field("width", &TerminalDimsResult::width), field("height", &TerminalDimsResult::height));
   return codec;
 }
 
@@ -69,8 +68,8 @@ const quarlo::ReadWriter<ServerToClient::Message>& ServerToClient::rw() {
   static const quarlo::ReadWriter<Message> codec = quarlo::family<Message>(
       request<RunSubprocess>(
           kServerToClient, "RunSubprocess",
-          quarlo::record<RunSubprocess>(field("config", &RunSubprocess::config,
-                                              api::daemon::launcherSubprocessConfigRw()))),
+          quarlo::record<RunSubprocess>(
+              field("config", &RunSubprocess::config, api::daemon::launcherSubprocessConfigRw()))),
       request<PollStdin>(kServerToClient, "PollStdin", quarlo::record<PollStdin>()),
       request<GetTerminalDims>(kServerToClient, "GetTerminalDims",
                                quarlo::record<GetTerminalDims>()));

@@ -17,7 +17,7 @@
 #include "rpc/vantle_rpc_channel.h"
 #include "serial/typed/types.h"
 
-namespace vantle::launcher::DaemonRpc {
+namespace vantle::launcher::DaemonRpc {  // NOLINT(readability-identifier-naming)
 
 /// The handshake: the first line of a conversation, a bare JSON object of
 /// these nine keys in this order, all always written.
@@ -48,7 +48,7 @@ struct RunCommandResult {
 };
 
 /// The launcher's requests.
-namespace ClientToServer {
+namespace ClientToServer {  // NOLINT(readability-identifier-naming)
 
 /// Run the command that the handshake describes: {"$type":"RunCommand"}.
 struct RunCommand : rpc::VantleRpcMessage<RunCommandResult> {
@@ -90,7 +90,7 @@ struct TerminalDimsResult {
 };
 
 /// The daemon's requests.
-namespace ServerToClient {
+namespace ServerToClient {  // NOLINT(readability-identifier-naming)
 
 /// Run a command in the launcher's terminal.
 struct RunSubprocess : rpc::VantleRpcMessage<SubprocessResult> {

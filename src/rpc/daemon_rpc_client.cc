@@ -73,8 +73,7 @@ std::unique_ptr<Client> createClient(const Initialize& initialize,
   auto dispatcher = std::make_shared<Dispatcher>(std::move(runSubprocess));
   return Client::create(initialize, std::move(transport), api::daemon::Logger::Actions::noOp(),
                         std::move(stdoutHandler), std::move(stderrHandler), std::move(dispatcher),
-                        Initialize::rw().writer, ClientToServer::rw(),
-                        ServerToClient::rw().reader);
+                        Initialize::rw().writer, ClientToServer::rw(), ServerToClient::rw().reader);
 }
 
 RunSubprocessHandler defaultRunSubprocessWithStreams(std::optional<Streams> streams) {

@@ -49,10 +49,11 @@ struct VantleRpcClientToServer {
   /// {"$type":"Ask","data":..} and {"$type":"Response","data":[0|1,..]}.
   static quarlo::ReadWriter<Message> codec(const quarlo::ReadWriter<Data>& data) {
     return quarlo::family<Message>(
-        quarlo::member<Ask>("Ask", "Ask", quarlo::record<Ask>(quarlo::field("data", &Ask::data, data))),
-        quarlo::member<Response>(
-            "Response", "Response",
-            quarlo::record<Response>(quarlo::field("data", &Response::data, detail::outcomeRw(data)))));
+        quarlo::member<Ask>("Ask", "Ask",
+                            quarlo::record<Ask>(quarlo::field("data", &Ask::data, data))),
+        quarlo::member<Response>("Response", "Response",
+                                 quarlo::record<Response>(quarlo::field("data", &Response::data,
+                                                                        detail::outcomeRw(data)))));
   }
 };
 
@@ -84,13 +85,14 @@ struct VantleRpcServerToClient {
   /// The family of the five members, in this order, tagged by short name.
   static quarlo::ReadWriter<Message> codec(const quarlo::ReadWriter<Data>& data) {
     return quarlo::family<Message>(
-        quarlo::member<Response>(
-            "Response", "Response",
-            quarlo::record<Response>(quarlo::field("data", &Response::data, detail::outcomeRw(data)))),
-        quarlo::member<Ask>("Ask", "Ask", quarlo::record<Ask>(quarlo::field("data", &Ask::data, data))),
-        quarlo::member<Log>("Log", "Log",
-                            quarlo::record<Log>(quarlo::field("message", &Log::message,
-                                                              RpcLogger::messageRw()))),
+        quarlo::member<Response>("Response", "Response",
+                                 quarlo::record<Response>(quarlo::field("data", &Response::data,
+                                                                        detail::outcomeRw(data)))),
+        quarlo::member<Ask>("Ask", "Ask",
+                            quarlo::record<Ask>(quarlo::field("data", &Ask::data, data))),
+        quarlo::member<Log>(
+            "Log", "Log",
+            quarlo::record<Log>(quarlo::field("message", &Log::message, RpcLogger::messageRw()))),
         quarlo::member<Stdout>(
             "Stdout", "Stdout",
             quarlo::record<Stdout>(quarlo::field("msg", &Stdout::msg, RpcConsole::messageRw()))),

@@ -85,7 +85,8 @@ TEST(RpcLogger, ReadsAndWritesTheFiveLevels) {
           {R"({"$type":"Error","s":"e"})", R"({"$type":"Error","s":"e"})"},
           {R"({"$type":"Ticker","s":"t"})", R"({"$type":"Ticker","s":"t"})"},
           {R"("Info")", "$ " + kAbort + "expected dictionary got string at index 0"},
-          {R"({"$type":"Flush"})", "$ " + kAbort + "invalid tag for tagged object: Flush at index 9"},
+          {R"({"$type":"Flush"})",
+           "$ " + kAbort + "invalid tag for tagged object: Flush at index 9"},
       },
       RpcLogger::messageRw());
 }
@@ -112,10 +113,11 @@ TEST(RpcThrowable, ChainsCausesOutermostFirstAndRebuildsThem) {
   const auto middle = std::make_exception_ptr(base::IllegalStateException(std::nullopt, inner));
   const auto outer = std::make_exception_ptr(base::RuntimeException("outer: x", middle));
   const RpcThrowable chain = RpcThrowable::fromThrowable(outer);
-  EXPECT_EQ(quarlo::write(chain, RpcThrowable::rw().writer),
-            R"({"exceptions":[{"clsName":"java.lang.RuntimeException","msg":"outer: x","stack":[]},)"
-            R"({"clsName":"java.lang.IllegalStateException","msg":null,"stack":[]},)"
-            R"({"clsName":"java.io.IOException","msg":"disk","stack":[]}]})");
+  EXPECT_EQ(
+      quarlo::write(chain, RpcThrowable::rw().writer),
+      R"({"exceptions":[{"clsName":"java.lang.RuntimeException","msg":"outer: x","stack":[]},)"
+      R"({"clsName":"java.lang.IllegalStateException","msg":null,"stack":[]},)"
+      R"({"clsName":"java.io.IOException","msg":"disk","stack":[]}]})");
   const auto rebuilt = api::daemon::SerializedException::from(chain.exceptions);
   EXPECT_EQ(rebuilt.toString(), "vantle.api.daemon.Result$SerializedException: outer: x");
   // A rebuilt error gives back its records unchanged.
@@ -133,8 +135,8 @@ TEST(RpcThrowable, ChainsCausesOutermostFirstAndRebuildsThem) {
 }
 
 TEST(Envelopes, ReadTheDaemonsFiveMembersByShortNameOnly) {
-  const auto rw = VantleRpcServerToClient<quarjson::Value>::codec(
-      {quarlo::JsValueR(), quarlo::JsValueW()});
+  const auto rw =
+      VantleRpcServerToClient<quarjson::Value>::codec({quarlo::JsValueR(), quarlo::JsValueW()});
   expectAll(
       {
           {R"({"data":[1,{"exitCode":0}],"$type":"Response"})",
@@ -151,12 +153,13 @@ TEST(Envelopes, ReadTheDaemonsFiveMembersByShortNameOnly) {
           {R"({"msg":"Flush","$type":"Stderr"})", R"({"$type":"Stderr","msg":"Flush"})"},
           {R"({"$type":"Ask"})", "$ " + kAbort + "missing keys in dictionary: data at index 14"},
           {R"({"$type":"Log"})", "$ " + kAbort + "missing keys in dictionary: message at index 14"},
-          {R"({"$type":"Stdout","x":1})", "$ " + kAbort + "missing keys in dictionary: msg at index 23"},
+          {R"({"$type":"Stdout","x":1})",
+           "$ " + kAbort + "missing keys in dictionary: msg at index 23"},
           {R"({"$type":"vantle.rpc.VantleRpcServerToClient.Response","data":[1,{}]})",
            "$ " + kAbort +
-               "invalid tag for tagged object: vantle.rpc.VantleRpcServerToClient.Response at index 9"},
-          {R"({"$type":"Response","data":[2,{}]})",
-           "$['data'][0] vantle.base.MatchError: 2"},
+               "invalid tag for tagged object: vantle.rpc.VantleRpcServerToClient.Response at "
+               "index 9"},
+          {R"({"$type":"Response","data":[2,{}]})", "$['data'][0] vantle.base.MatchError: 2"},
           {R"({"$type":"Response","data":null})",
            "$['data'] " + kAbort + "expected sequence got null at index 27"},
           {R"({"$type":"Response","data":[0,{}]})",
@@ -165,7 +168,8 @@ TEST(Envelopes, ReadTheDaemonsFiveMembersByShortNameOnly) {
            "$['msg'] " + kAbort + "expected dictionary got null at index 24"},
           {R"({"$type":"Stdout","msg":"Print"})",
            "$['msg'] " + kAbort + "expected dictionary got string at index 24"},
-          {R"({"data":[1,0]})", "$ " + kAbort + "Missing key \"$type\" for tagged dictionary at index 13"},
+          {R"({"data":[1,0]})",
+           "$ " + kAbort + "Missing key \"$type\" for tagged dictionary at index 13"},
           {R"(null)", "$ quarlo.core.Abort: expected dictionary got null"},
           {R"("Ask")", "$ " + kAbort + "expected dictionary got string at index 0"},
       },
@@ -179,33 +183,44 @@ TEST(Envelopes, WriteTheLaunchersAskAndResponse) {
             R"({"$type":"Ask","data":{"$type":"RunCommand"}})");
   using Reply = VantleRpcClientToServer<D::SubprocessResult>;
   const auto writer = Reply::codec(D::SubprocessResult::rw()).writer;
-  EXPECT_EQ(quarlo::write(Reply::Message(Reply::Response{
-                              detail::Outcome<D::SubprocessResult>::right({3})}),
-                          writer),
+  EXPECT_EQ(quarlo::write(
+                Reply::Message(Reply::Response{detail::Outcome<D::SubprocessResult>::right({3})}),
+                writer),
             R"({"$type":"Response","data":[1,{"exitCode":3}]})");
-  EXPECT_EQ(quarlo::write(Reply::Message(Reply::Response{
-                              detail::Outcome<D::SubprocessResult>::left(RpcThrowable{{{"E", "m", {}}}})}),
-                          writer),
-            R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"E","msg":"m","stack":[]}]}]})");
+  EXPECT_EQ(
+      quarlo::write(Reply::Message(Reply::Response{detail::Outcome<D::SubprocessResult>::left(
+                        RpcThrowable{{{"E", "m", {}}}})}),
+                    writer),
+      R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"E","msg":"m","stack":[]}]}]})");
 }
 
 TEST(DaemonRpcMessages, HandshakeWritesAllNineKeysInOrder) {
   const D::Initialize empty{};
-  EXPECT_EQ(quarlo::write(empty, D::Initialize::rw().writer),
-            R"({"interactive":false,"clientPid":0,"clientVantleVersion":"","clientJavaVersion":"",)"
-            R"("clientJvmOpts":[],"args":[],"env":{},"userSpecifiedProperties":{},"vantleRepositories":[]})");
-  const D::Initialize full{true, 4242, "1.2.3", "/opt/jdk", {"-Xmx1g"}, {"compile"}, {{"A", "1"}, {"B", "2"}},
-                           {{"p", "v"}}, {"ivy2Local"}};
+  EXPECT_EQ(
+      quarlo::write(empty, D::Initialize::rw().writer),
+      R"({"interactive":false,"clientPid":0,"clientVantleVersion":"","clientJavaVersion":"",)"
+      R"("clientJvmOpts":[],"args":[],"env":{},"userSpecifiedProperties":{},"vantleRepositories":[]})");
+  const D::Initialize full{true,
+                           4242,
+                           "1.2.3",
+                           "/opt/jdk",
+                           {"-Xmx1g"},
+                           {"compile"},
+                           {{"A", "1"}, {"B", "2"}},
+                           {{"p", "v"}},
+                           {"ivy2Local"}};
   const std::string json = quarlo::write(full, D::Initialize::rw().writer);
-  EXPECT_EQ(json,
-            R"({"interactive":true,"clientPid":4242,"clientVantleVersion":"1.2.3","clientJavaVersion":"/opt/jdk",)"
-            R"("clientJvmOpts":["-Xmx1g"],"args":["compile"],"env":{"A":"1","B":"2"},)"
-            R"("userSpecifiedProperties":{"p":"v"},"vantleRepositories":["ivy2Local"]})");
+  EXPECT_EQ(
+      json,
+      R"({"interactive":true,"clientPid":4242,"clientVantleVersion":"1.2.3","clientJavaVersion":"/opt/jdk",)"
+      R"("clientJvmOpts":["-Xmx1g"],"args":["compile"],"env":{"A":"1","B":"2"},)"
+      R"("userSpecifiedProperties":{"p":"v"},"vantleRepositories":["ivy2Local"]})");
   EXPECT_EQ(quarlo::read(json, D::Initialize::rw().reader), full);
-  EXPECT_EQ(reread(R"({"interactive":true})", D::Initialize::rw()),
-            "$ " + kAbort +
-                "missing keys in dictionary: clientPid, clientVantleVersion, clientJavaVersion, "
-                "clientJvmOpts, args, env, userSpecifiedProperties, vantleRepositories at index 19");
+  EXPECT_EQ(
+      reread(R"({"interactive":true})", D::Initialize::rw()),
+      "$ " + kAbort +
+          "missing keys in dictionary: clientPid, clientVantleVersion, clientJavaVersion, "
+          "clientJvmOpts, args, env, userSpecifiedProperties, vantleRepositories at index 19");
 }
 
 TEST(DaemonRpcMessages, RunCommandAndItsResult) {
@@ -214,16 +229,19 @@ TEST(DaemonRpcMessages, RunCommandAndItsResult) {
           {R"({"exitCode":3})", R"({"exitCode":3})"},
           {R"({"metadata":"m","exitCode":3})", R"({"exitCode":3,"metadata":"m"})"},
           {R"({"exitCode":3,"metadata":"","extra":true})", R"({"exitCode":3})"},
-          {R"({"metadata":"m"})", "$ " + kAbort + "missing keys in dictionary: exitCode at index 15"},
+          {R"({"metadata":"m"})",
+           "$ " + kAbort + "missing keys in dictionary: exitCode at index 15"},
           {R"({"exitCode":"x"})", "$['exitCode'] java.lang.NumberFormatException: x"},
       },
       D::RunCommandResult::rw());
   expectAll(
       {
           {R"({"$type":"RunCommand"})", R"({"$type":"RunCommand"})"},
-          {R"({"$type":"vantle.launcher.DaemonRpc.ClientToServer.RunCommand"})", R"({"$type":"RunCommand"})"},
+          {R"({"$type":"vantle.launcher.DaemonRpc.ClientToServer.RunCommand"})",
+           R"({"$type":"RunCommand"})"},
           {R"({"other":1,"$type":"RunCommand"})", R"({"$type":"RunCommand"})"},
-          {R"({"$type":"PollStdin"})", "$ " + kAbort + "invalid tag for tagged object: PollStdin at index 9"},
+          {R"({"$type":"PollStdin"})",
+           "$ " + kAbort + "invalid tag for tagged object: PollStdin at index 9"},
       },
       D::ClientToServer::rw());
 }
@@ -232,7 +250,8 @@ TEST(DaemonRpcMessages, DaemonRequestsByShortOrFullName) {
   expectAll(
       {
           {R"({"$type":"PollStdin"})", R"({"$type":"PollStdin"})"},
-          {R"({"$type":"vantle.launcher.DaemonRpc.ServerToClient.PollStdin"})", R"({"$type":"PollStdin"})"},
+          {R"({"$type":"vantle.launcher.DaemonRpc.ServerToClient.PollStdin"})",
+           R"({"$type":"PollStdin"})"},
           {R"({"extra":1,"$type":"PollStdin"})", R"({"$type":"PollStdin"})"},
           {R"({"$type":"GetTerminalDims","width":3})", R"({"$type":"GetTerminalDims"})"},
           {R"({"config":{"cmd":["ls"],"env":{},"cwd":"/tmp"},"$type":"RunSubprocess"})",
@@ -243,9 +262,12 @@ TEST(DaemonRpcMessages, DaemonRequestsByShortOrFullName) {
            R"({"$type":"RunSubprocess","config":{"cmd":[],"env":{},"cwd":"/"}})"},
           {R"("PollStdin")", "$ " + kAbort + "expected dictionary got string at index 0"},
           {R"("Other")", "$ " + kAbort + "invalid tag for tagged object: Other at index 0"},
-          {R"({"$type":"RunCommand"})", "$ " + kAbort + "invalid tag for tagged object: RunCommand at index 9"},
-          {R"({"$type":"pollstdin"})", "$ " + kAbort + "invalid tag for tagged object: pollstdin at index 9"},
-          {R"({"$type":"RunSubprocess"})", "$ " + kAbort + "missing keys in dictionary: config at index 24"},
+          {R"({"$type":"RunCommand"})",
+           "$ " + kAbort + "invalid tag for tagged object: RunCommand at index 9"},
+          {R"({"$type":"pollstdin"})",
+           "$ " + kAbort + "invalid tag for tagged object: pollstdin at index 9"},
+          {R"({"$type":"RunSubprocess"})",
+           "$ " + kAbort + "missing keys in dictionary: config at index 24"},
           {R"({"$type":"RunSubprocess","config":{"cmd":["ls"]}})",
            "$['config'] " + kAbort + "missing keys in dictionary: env, cwd at index 47"},
           {R"({"$type":"RunSubprocess","config":{"cmd":"ls","env":{},"cwd":"/"}})",

@@ -5,7 +5,7 @@
 
 namespace vantle::rpc {
 
-bool isOrdinaryException(std::exception_ptr e) noexcept {
+bool isOrdinaryException(const std::exception_ptr& e) noexcept {
   if (!api::daemon::internal::NonFatal::isNonFatal(e)) return false;
   try {
     std::rethrow_exception(e);

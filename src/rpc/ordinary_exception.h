@@ -11,6 +11,6 @@ namespace vantle::rpc {
 /// depth-limit error, thread cancellation), and not one of the system's errors
 /// that are no exceptions (`base::Error` kinds outside `base::Exception`).
 /// Failures from outside the system's hierarchy count as exceptions.
-bool isOrdinaryException(std::exception_ptr e) noexcept;
+bool isOrdinaryException(const std::exception_ptr& e) noexcept;
 
 }  // namespace vantle::rpc

@@ -7,8 +7,7 @@ namespace vantle::rpc {
 
 const quarlo::ReadWriter<RpcConsole::Message>& RpcConsole::messageRw() {
   static const quarlo::ReadWriter<Message> rw = quarlo::family<Message>(
-      quarlo::member<Print>("Print", "Print",
-                            quarlo::record<Print>(quarlo::field("s", &Print::s))),
+      quarlo::member<Print>("Print", "Print", quarlo::record<Print>(quarlo::field("s", &Print::s))),
       quarlo::singletonMember<Flush>("Flush", "Flush"));
   return rw;
 }

@@ -26,11 +26,21 @@ void RpcLogger::logTo(api::daemon::Logger::Actions& log, const Message& message)
       [&log, &message](const auto& line) {
         const std::string_view s = line.s ? std::string_view(*line.s) : std::string_view("null");
         switch (message.index()) {
-          case 0: log.info(s); break;
-          case 1: log.debug(s); break;
-          case 2: log.warn(s); break;
-          case 3: log.error(s); break;
-          default: log.ticker(s); break;
+          case 0:
+            log.info(s);
+            break;
+          case 1:
+            log.debug(s);
+            break;
+          case 2:
+            log.warn(s);
+            break;
+          case 3:
+            log.error(s);
+            break;
+          default:
+            log.ticker(s);
+            break;
         }
       },
       message);

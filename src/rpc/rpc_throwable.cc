@@ -9,7 +9,7 @@
 
 namespace vantle::rpc {
 
-RpcThrowable RpcThrowable::fromThrowable(std::exception_ptr error) {
+RpcThrowable RpcThrowable::fromThrowable(const std::exception_ptr& error) {
   std::vector<api::daemon::ExceptionInfo> chain =
       api::daemon::Failure::fromException(error).exception;
   if (!chain.empty()) return RpcThrowable{std::move(chain)};
@@ -29,13 +29,13 @@ RpcThrowable RpcThrowable::fromThrowable(std::exception_ptr error) {
 }
 
 const quarlo::ReadWriter<RpcThrowable>& RpcThrowable::rw() {
-  static const quarlo::ReadWriter<RpcThrowable> codec = quarlo::record<RpcThrowable>(quarlo::field(
-      "exceptions", &RpcThrowable::exceptions,
-      quarlo::ReadWriter<std::vector<api::daemon::ExceptionInfo>>{
-          quarlo::SeqLikeReader(
-              api::JsonFormatters::Default::resultFailureExceptionInfoRw().reader),
-          quarlo::SeqLikeWriter(
-              api::JsonFormatters::Default::resultFailureExceptionInfoRw().writer)}));
+  static const quarlo::ReadWriter<RpcThrowable> codec = quarlo::record<RpcThrowable>(
+      quarlo::field("exceptions", &RpcThrowable::exceptions,
+                    quarlo::ReadWriter<std::vector<api::daemon::ExceptionInfo>>{
+                        quarlo::SeqLikeReader(
+                            api::JsonFormatters::Default::resultFailureExceptionInfoRw().reader),
+                        quarlo::SeqLikeWriter(
+                            api::JsonFormatters::Default::resultFailureExceptionInfoRw().writer)}));
   return codec;
 }
 

@@ -19,7 +19,7 @@ struct RpcThrowable {
 
   /// The chain of an error raised here: one record per error of its cause
   /// chain, a rebuilt error giving back the record it carries.
-  static RpcThrowable fromThrowable(std::exception_ptr error);
+  static RpcThrowable fromThrowable(const std::exception_ptr& error);
 
   /// {"exceptions":[..]} with the exception records' own form; the key is
   /// always written and required on reading, other keys ignored. Built

@@ -50,9 +50,8 @@ class VantleRpcClient {
   template <class Init>
   static std::unique_ptr<VantleRpcClient> create(
       const Init& initialize, std::unique_ptr<VantleRpcWireTransport> wireTransport,
-      api::daemon::Logger::Actions& log, ConsoleHandler stdoutHandler,
-      ConsoleHandler stderrHandler, std::shared_ptr<Channel> serverMessageHandler,
-      const quarlo::Writer<Init>& initializeWriter,
+      api::daemon::Logger::Actions& log, ConsoleHandler stdoutHandler, ConsoleHandler stderrHandler,
+      std::shared_ptr<Channel> serverMessageHandler, const quarlo::Writer<Init>& initializeWriter,
       const quarlo::ReadWriter<ClientToServer>& clientToServerRw,
       const quarlo::Reader<ServerToClient>& serverToClientReader) {
     std::unique_ptr<VantleRpcClient> client(new VantleRpcClient(
@@ -97,8 +96,7 @@ class VantleRpcClient {
         currentServerMessageHandler_(std::move(serverMessageHandler)),
         askWriter_(OutEnvelope::codec(clientToServerRw).writer),
         serverRequestReader_(serverToClientReader),
-        envelopeReader_(
-            InEnvelope::codec({quarlo::JsValueR(), quarlo::JsValueW()}).reader),
+        envelopeReader_(InEnvelope::codec({quarlo::JsValueR(), quarlo::JsValueW()}).reader),
         logDebug_([this](std::string_view text) {
           log_.debug("[RPC:" + wireTransport_->name() + "] " + std::string(text));
         }) {}
@@ -181,7 +179,8 @@ void VantleRpcClient<ClientToServer, ServerToClient>::handleServerMessage(
         if (result.ok()) {
           response.data = detail::Outcome<Result>::right(std::move(result).value());
         } else {
-          response.data = detail::Outcome<Result>::left(RpcThrowable::fromThrowable(result.failure()));
+          response.data =
+              detail::Outcome<Result>::left(RpcThrowable::fromThrowable(result.failure()));
         }
         wireTransport_->writeSerialized(typename Reply::Message(std::move(response)),
                                         Reply::codec(member.responseRw()).writer);

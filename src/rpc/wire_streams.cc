@@ -14,8 +14,8 @@ namespace vantle::rpc {
 
 namespace {
 
-constexpr std::size_t kInitialBuffer = 64 * 1024;
-constexpr std::size_t kSteadyBuffer = 1024 * 1024;
+constexpr std::size_t kInitialBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kSteadyBuffer = std::size_t{1024} * 1024;
 
 // The bytes of a well-formed sequence that starts with lead byte `b`, 0 for
 // a byte that starts none; `lo`/`hi` bound the second byte.
@@ -112,7 +112,8 @@ std::optional<std::string_view> SocketLineReader::readUncheckedLineView() {
     const char* from = start + scanned_;
     const std::size_t len = avail - scanned_;
     const void* lf = std::memchr(from, '\n', len);
-    const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : len;
+    const std::size_t limit =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : len;
     const void* cr = std::memchr(from, '\r', limit);
     const char* term = static_cast<const char*>(cr ? cr : lf);
     if (term) {

@@ -87,9 +87,9 @@ class SocketLineReader final : public WireLineReader {
   std::shared_ptr<WireSocket> socket_;
   std::unique_ptr<char[]> buffer_;  // uninitialised: only read bytes are looked at
   std::size_t capacity_ = 0;
-  std::size_t begin_ = 0;  // first unread byte
-  std::size_t end_ = 0;    // one past the last byte read
-  std::size_t scanned_ = 0;  // bytes after begin_ known to hold no terminator
+  std::size_t begin_ = 0;      // first unread byte
+  std::size_t end_ = 0;        // one past the last byte read
+  std::size_t scanned_ = 0;    // bytes after begin_ known to hold no terminator
   bool skipLineFeed_ = false;  // the last line ended with "\r" at the buffer's end
   bool ended_ = false;
 };

@@ -160,8 +160,7 @@ TEST(WireTransport, WritesOneCompactLinePerMessage) {
   const std::vector<std::string> texts{"a\nb\tc", "\xc3\xa9\xe2\x82\xac", "x\xed\xa0\xbdy"};
   transport->writeSerialized(texts, quarlo::codec<std::vector<std::string>>().writer);
   transport->write("plain");
-  EXPECT_EQ(peer.received(false),
-            "[\"a\\nb\\tc\",\"\xc3\xa9\xe2\x82\xac\",\"x?y\"]\nplain\n");
+  EXPECT_EQ(peer.received(false), "[\"a\\nb\\tc\",\"\xc3\xa9\xe2\x82\xac\",\"x?y\"]\nplain\n");
 }
 
 TEST(WireTransport, WritersOnSeveralThreadsNeverMixTheirLines) {

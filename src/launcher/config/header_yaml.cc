@@ -8,12 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/env.h"
 #include "daemonapi/build_ctx.h"
-#include "fsproc/files.h"
 #include "fsproc/package.h"
 #include "launcher/config/build_header.h"
-#include "launcher/config/build_info.h"
 #include "launcher/config/header_map_reader.h"
 #include "launcher/config/yaml_compose.h"
 #include "serial/core/simple_visitor.h"
@@ -23,7 +20,6 @@ namespace vantle::internal {
 
 namespace {
 
-using quarjson::Value;
 using quarlo::core::Any;
 using quarlo::core::AnyVisitor;
 using yaml::Node;
@@ -136,7 +132,7 @@ Any emptyObject(AnyVisitor& v, std::int32_t index) {
   return v.visitObject(0, true, index)->visitEnd(index);
 }
 
-std::string messageOf(std::exception_ptr e) {
+std::string messageOf(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const base::Error& err) {
@@ -161,49 +157,6 @@ HeaderFailure traceFailure(const quarlo::core::TraceException& e, const std::str
                              messageOf(std::current_exception()),
                          std::nullopt, -1};
   }
-}
-
-// The platform path and name of the first of the candidate files that
-// exists, or nothing.
-std::optional<std::pair<std::string, std::string>> firstExisting(
-    const fylo::Path& workspace, const std::vector<std::string>& fileNames) {
-  for (const std::string& name : fileNames) {
-    const fylo::Path path = workspace / name;
-    if (fylo::exists(path)) return std::make_pair(path.toNIO().text(), path.last());
-  }
-  return std::nullopt;
-}
-
-const std::vector<std::string>& rootBuildFiles() {
-  static const std::vector<std::string> names = {"build.vantle.yaml", "build.vantle"};
-  return names;
-}
-
-bool equalsIgnoreCase(std::string_view a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-const char* kindText(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::Arr:
-      return "sequence";
-    case Value::Kind::Obj:
-      return "dictionary";
-    case Value::Kind::Num:
-      return "number";
-    case Value::Kind::True:
-    case Value::Kind::False:
-      return "boolean";
-    case Value::Kind::Str:
-      return "string";
-    case Value::Kind::Null:
-      return "null";
-  }
-  return "value";
 }
 
 }  // namespace
@@ -243,78 +196,6 @@ base::Result<HeaderMap, HeaderFailure> parseHeaderMap(std::string_view headerTex
 
 void throwHeaderFailure(const HeaderFailure& failure) {
   throw api::daemon::VantleException("Failed parsing build header: " + failure.error);
-}
-
-const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader() {
-  static const auto reader = api::internal::OneOrMore<std::string>::reader(
-      quarlo::Reader<std::string>(std::make_shared<quarlo::core::StringVisitor>()));
-  return reader;
-}
-
-std::optional<bool> readBoolean(const Value& value) {
-  switch (value.kind()) {
-    case Value::Kind::Null:
-      return std::nullopt;
-    case Value::Kind::True:
-      return true;
-    case Value::Kind::False:
-      return false;
-    case Value::Kind::Str:
-      if (equalsIgnoreCase(value.str(), "true")) return true;
-      if (equalsIgnoreCase(value.str(), "false")) return false;
-      throw base::IllegalArgumentException("For input string: \"" + std::string(value.str()) +
-                                           "\"");
-    default:
-      throw quarlo::core::Abort(std::string("expected boolean got ") + kindText(value));
-  }
-}
-
-bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& key,
-                                const std::vector<std::string>& fileNames) {
-  const auto file = firstExisting(workspace, fileNames);
-  if (!file) return false;
-  const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue<bool>(header, key, false,
-                                     [](const Value& v) { return readBoolean(v).value_or(false); });
-}
-
-std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key) {
-  const auto file = firstExisting(workspace, rootBuildFiles());
-  if (!file) return {};
-  const std::string header = constants::readBuildHeader(file->first, file->second);
-  return parseBuildHeaderValue(header, key, api::internal::OneOrMore<std::string>{},
-                               configValuesReader())
-      .value;
-}
-
-std::string fileUri(const std::string& path) {
-  static constexpr std::string_view kAllowed = "-_.!~*'():@&=+$,;/";
-  std::string out = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 && byte < 0x80) {
-      out += c;
-    } else if (kAllowed.find(c) != std::string_view::npos) {
-      out += c;
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", byte);
-      out += buf;
-    }
-  }
-  if (out.back() != '/' && fylo::isDir(fylo::Path(path))) out += '/';
-  return out;
-}
-
-constants::VarMap envForInterpolation(const fylo::Path& workspacePath) {
-  const std::string workspace = workspacePath.toString();
-  constants::VarMap vars = base::envMap();
-  vars["PWD"] = workspace;
-  vars["PWD_URI"] = fileUri(workspace);
-  vars["WORKSPACE"] = workspace;
-  vars["VANTLE_VERSION"] = constants::BuildInfo::vantleVersion;
-  vars["VANTLE_BIN_PLATFORM"] = constants::BuildInfo::vantleBinPlatform;
-  return vars;
 }
 
 }  // namespace vantle::internal

@@ -1,8 +1,9 @@
 // Reading the build header as YAML: the first document turned into events of
 // the visitor protocol (scalars always as strings, a sequence tagged `!append`
 // as an object whose one key `$vantleAppend` holds the sequence), the header
-// as a map of JSON values, the lookup of one key, boolean keys of the root
-// build file, and the variables of interpolation.
+// as a map of JSON values, and the lookup of one key. The values of the root
+// build file's header are in header_values.h, the variables of interpolation
+// in interpolation_env.h.
 #pragma once
 
 #include <concepts>
@@ -100,36 +101,5 @@ T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T d
   if (it == parsed.value().end()) return def;
   return quarlo::read(it->second, reader, true);
 }
-
-/// The reader of a configuration key's texts: `OneOrMore` over the text
-/// reader ("expected string got dictionary" for an object, such as the one of
-/// an `!append` sequence).
-const quarlo::Reader<api::internal::OneOrMore<std::string>>& configValuesReader();
-
-/// A header value read as boolean: "true" or "false" in any letter case; a
-/// null gives nothing. Other texts throw `IllegalArgumentException` "For
-/// input string: \"TEXT\""; arrays and objects are refused.
-std::optional<bool> readBoolean(const quarjson::Value& value);
-
-/// The boolean `key` of the first of `fileNames` that exists in `workspace`,
-/// false when none exists or the key is absent or null. Errors of reading the
-/// file, its header or the value pass to the caller.
-bool readBooleanFromBuildHeader(const fylo::Path& workspace, const std::string& key,
-                                const std::vector<std::string>& fileNames);
-
-/// The text values of `key` in the header of the first existing root build
-/// file ("build.vantle.yaml", then "build.vantle") of `workspace`, not
-/// interpolated; empty when none exists or the key is absent.
-std::vector<std::string> readHeaderStrings(const fylo::Path& workspace, const std::string& key);
-
-/// The process environment plus PWD, PWD_URI, WORKSPACE (the workspace),
-/// VANTLE_VERSION and VANTLE_BIN_PLATFORM, which replace variables of the
-/// same name.
-constants::VarMap envForInterpolation(const fylo::Path& workspace);
-
-/// The workspace as a file URI: "file://", the path with every byte that a
-/// URI path does not allow written "%XX", and "/" at the end for an existing
-/// directory.
-std::string fileUri(const std::string& path);
 
 }  // namespace vantle::internal

@@ -1,4 +1,6 @@
 #include "launcher/config/header_yaml.h"
+#include "launcher/config/header_values.h"
+#include "launcher/config/interpolation_env.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "launcher/config/output_layout.h"
 
-#include "launcher/config/header_yaml.h"
+#include "launcher/config/header_values.h"
 
 namespace vantle::internal {
 

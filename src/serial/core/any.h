@@ -122,8 +122,8 @@ class Any {
 
   template <class T>
   static constexpr bool fitsInline() {
-    return sizeof(T) <= kInlineSize && alignof(T) <= alignof(std::max_align_t) &&
-           std::is_nothrow_move_constructible_v<T>;
+    return sizeof(T) <= kInlineSize &&  // NOLINT(bugprone-sizeof-expression): T may be a pointer
+           alignof(T) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<T>;
   }
 
   template <class T>

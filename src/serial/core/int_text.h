@@ -11,7 +11,7 @@
 
 namespace quarlo::core {
 
-namespace int_text_detail {
+namespace detail {
 
 inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -39,9 +39,9 @@ inline constexpr std::uint64_t kPowers[20] = {1u,
                                               1000000000000000000u,
                                               10000000000000000000u};
 
-}  // namespace int_text_detail
+}  // namespace detail
 
-namespace int_text_detail {
+namespace detail {
 
 inline constexpr bool kWordDigits = std::endian::native == std::endian::little;
 
@@ -58,13 +58,13 @@ inline std::uint64_t digitWord(std::uint32_t m) noexcept {
   return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030u;
 }
 
-}  // namespace int_text_detail
+}  // namespace detail
 
 /// Writes the 8 digits of m < 10^8, leading zeros included, at `out`.
 template <class Unit>
 void write8Digits(Unit* out, std::uint32_t m) noexcept {
-  if constexpr (sizeof(Unit) == 1 && int_text_detail::kWordDigits) {
-    const std::uint64_t text = int_text_detail::digitWord(m);
+  if constexpr (sizeof(Unit) == 1 && detail::kWordDigits) {
+    const std::uint64_t text = detail::digitWord(m);
     std::memcpy(out, &text, 8);
   } else {
     for (int k = 7; k >= 0; --k) {
@@ -77,8 +77,8 @@ void write8Digits(Unit* out, std::uint32_t m) noexcept {
 /// The number of decimal digits of v (1 for 0).
 inline int decimalLength(std::uint64_t v) noexcept {
   // bit_width * log10(2) is the length or one more than it.
-  const int t = (std::bit_width(v | 1) * 1233) >> 12;
-  return t + 1 - ((v | 1) < int_text_detail::kPowers[t]);
+  const int t = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;
+  return t + 1 - static_cast<int>((v | 1) < detail::kPowers[t]);
 }
 
 /// Writes the digits of v at `out` (room for 20 units) and returns the end.
@@ -90,11 +90,11 @@ Unit* writeUnsigned(Unit* out, U v) noexcept {
     return out + 1;
   }
   const int length = decimalLength(v);
-  if constexpr (sizeof(Unit) == 1 && int_text_detail::kWordDigits) {
+  if constexpr (sizeof(Unit) == 1 && detail::kWordDigits) {
     if (v < 100000000) {
       // The 8-digit word without its leading zeros; the room is there.
       const std::uint64_t text =
-          int_text_detail::digitWord(static_cast<std::uint32_t>(v)) >> (8 * (8 - length));
+          detail::digitWord(static_cast<std::uint32_t>(v)) >> (8 * (8 - length));
       std::memcpy(out, &text, 8);
       return out + length;
     }
@@ -105,13 +105,13 @@ Unit* writeUnsigned(Unit* out, U v) noexcept {
     const unsigned r = static_cast<unsigned>(v % 100) * 2;
     v /= 100;
     w -= 2;
-    w[0] = static_cast<Unit>(int_text_detail::kDigitPairs[r]);
-    w[1] = static_cast<Unit>(int_text_detail::kDigitPairs[r + 1]);
+    w[0] = static_cast<Unit>(detail::kDigitPairs[r]);
+    w[1] = static_cast<Unit>(detail::kDigitPairs[r + 1]);
   }
   if (v >= 10) {
     const unsigned r = static_cast<unsigned>(v) * 2;
-    w[-2] = static_cast<Unit>(int_text_detail::kDigitPairs[r]);
-    w[-1] = static_cast<Unit>(int_text_detail::kDigitPairs[r + 1]);
+    w[-2] = static_cast<Unit>(detail::kDigitPairs[r]);
+    w[-1] = static_cast<Unit>(detail::kDigitPairs[r + 1]);
   } else {
     w[-1] = static_cast<Unit>('0' + v);
   }

@@ -19,7 +19,7 @@
 
 namespace quarlo::core {
 
-namespace map_detail {
+namespace detail {
 
 template <class X>
 std::string text(const X& x) {
@@ -45,7 +45,7 @@ std::size_t hashOf(const Q& q) {
   }
 }
 
-}  // namespace map_detail
+}  // namespace detail
 
 template <class K, class V>
 class LinkedHashMap {
@@ -124,7 +124,7 @@ class LinkedHashMap {
   template <class Q>
   V& apply(const Q& key) {
     if (V* v = find(key)) return *v;
-    throw vantle::base::NoSuchElementException("key not found: " + map_detail::text(key));
+    throw vantle::base::NoSuchElementException("key not found: " + detail::text(key));
   }
   template <class Q>
   const V& apply(const Q& key) const {
@@ -183,7 +183,7 @@ class LinkedHashMap {
     std::string out = "Map(";
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (i) out += ", ";
-      out += map_detail::text(entries_[i].first) + " -> " + map_detail::text(entries_[i].second);
+      out += detail::text(entries_[i].first) + " -> " + detail::text(entries_[i].second);
     }
     return out + ")";
   }
@@ -198,7 +198,7 @@ class LinkedHashMap {
       return nullptr;
     }
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t s = map_detail::hashOf<K>(key) & mask;; s = (s + 1) & mask) {
+    for (std::size_t s = detail::hashOf<K>(key) & mask;; s = (s + 1) & mask) {
       const std::uint32_t slot = index_[s];
       if (slot == 0) return nullptr;
       if (entries_[slot - 1].first == key) return &entries_[slot - 1].second;
@@ -224,7 +224,7 @@ class LinkedHashMap {
   }
   void insertIndex(std::size_t i) {
     const std::size_t mask = index_.size() - 1;
-    std::size_t s = map_detail::hashOf<K>(entries_[i].first) & mask;
+    std::size_t s = detail::hashOf<K>(entries_[i].first) & mask;
     while (index_[s] != 0) s = (s + 1) & mask;
     index_[s] = static_cast<std::uint32_t>(i + 1);
   }

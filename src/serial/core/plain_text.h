@@ -11,7 +11,7 @@
 
 namespace quarlo::core {
 
-namespace plain_detail {
+namespace detail {
 
 // stop[asciiOnly][byte]: whether the byte ends a plain run.
 struct StopTable {
@@ -48,14 +48,14 @@ inline std::size_t firstMarked(std::uint64_t m) noexcept {
   return static_cast<std::size_t>(std::countr_zero(m) >> 3);
 }
 
-}  // namespace plain_detail
+}  // namespace detail
 
 /// The first position from `i` on (or `n`) of a byte that is a control
 /// character (below 0x20), a quote or a backslash, or, when `asciiOnly`, a
 /// byte of 0x80 or more. Reads p[i, n) and, when n is 8 or more, p[n-8, n).
 inline std::size_t plainJsonRunEnd(const unsigned char* p, std::size_t i, std::size_t n,
                                    bool asciiOnly) noexcept {
-  using namespace plain_detail;
+  using namespace detail;
   if constexpr (kWords) {
     if (n >= 8) {
       const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
@@ -84,7 +84,7 @@ template <class Unit>
                                                            std::size_t i, std::size_t n,
                                                            bool asciiOnly) noexcept {
   static_assert(sizeof(Unit) == 1);
-  using namespace plain_detail;
+  using namespace detail;
   const std::size_t start = i;
   if constexpr (kWords) {
     if (n - i >= 8) {

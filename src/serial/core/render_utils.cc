@@ -164,7 +164,7 @@ template <class Unit>
 Unit* RenderUtils::escapeRange(Unit* out, std::string_view s, std::size_t& pos, std::size_t stop,
                                bool escapeUnicode) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const bool* stops = plain_detail::kStops.stop[escapeUnicode ? 1 : 0];
+  const bool* stops = detail::kStops.stop[escapeUnicode ? 1 : 0];
   std::size_t i = pos;
   while (i < stop) {
     const unsigned char c = p[i];

@@ -32,7 +32,7 @@ const RootHasPath& RootHasPath::instance() {
 TraceException::TraceException(std::string jsonPath, std::exception_ptr cause)
     : Exception("quarlo.core.TraceVisitor.TraceException", std::move(jsonPath), std::move(cause)) {}
 
-namespace trace_detail {
+namespace detail {
 
 std::string quoteKey(const std::string& key) {
   std::string out = "'";
@@ -47,6 +47,6 @@ std::string quoteKey(const std::string& key) {
   return out;
 }
 
-}  // namespace trace_detail
+}  // namespace detail
 
 }  // namespace quarlo::core

@@ -64,7 +64,7 @@ class TraceWrapper {
   std::optional<std::string> frozen_;
 };
 
-namespace trace_detail {
+namespace detail {
 
 // Freezes the wrapper's path when the owning context is destroyed while a
 // failure unwinds the read (the contexts that make up the path die then).
@@ -84,7 +84,7 @@ class FreezeOnUnwind {
 
 std::string quoteKey(const std::string& key);
 
-}  // namespace trace_detail
+}  // namespace detail
 
 template <class T, class J>
 class TraceArrContext;
@@ -168,7 +168,7 @@ class TraceArrContext final : public ArrVisitor<T, J>, public HasPath {
   std::int32_t counter_ = 0;
   std::optional<TraceVisitor<Any, Any>> sub_;
   // Last, so that it runs first on destruction, while the path is intact.
-  trace_detail::FreezeOnUnwind freeze_;
+  detail::FreezeOnUnwind freeze_;
 };
 
 /// A traced open object; its path component is the quoted current key.
@@ -180,7 +180,7 @@ class TraceObjContext final : public ObjVisitor<T, J>, public HasPath, public Ke
   const HasPath* parent() const override { return parentPath_; }
   std::optional<std::string> pathComponent() const override {
     if (!key_) return std::nullopt;
-    return trace_detail::quoteKey(*key_);
+    return detail::quoteKey(*key_);
   }
   void setKey(std::string key) override { key_ = std::move(key); }
 
@@ -208,7 +208,7 @@ class TraceObjContext final : public ObjVisitor<T, J>, public HasPath, public Ke
   std::optional<std::string> key_;
   std::optional<TraceVisitor<Any, Any>> sub_;
   std::optional<TraceKeyVisitor> keyVisitor_;
-  trace_detail::FreezeOnUnwind freeze_;
+  detail::FreezeOnUnwind freeze_;
 };
 
 /// Runs `body`(visitor). With trace set, body gets a traced visitor instead,

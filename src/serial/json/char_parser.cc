@@ -330,7 +330,7 @@ void CharParser::loop(Sink& sink, std::size_t i, State state, std::size_t& next)
           state = state == kObjCont ? kKey : kValue;
           break;
         }
-        if (c != (state == kObjCont ? '}' : ']')) failState(state, i);
+        if (c != static_cast<unsigned char>(state == kObjCont ? '}' : ']')) failState(state, i);
       }
       closing = false;
       if (sink.close(index(i))) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 
 namespace quarjson {
 
@@ -60,7 +60,7 @@ Any JsVisitor::visitFloat32(float f, std::int32_t index) {
       f < 9223372036854775808.0f) {
     return visitFloat64StringParts(std::to_string(static_cast<std::int64_t>(f)), -1, -1, index);
   }
-  return visitFloat64String(shortestFloat(f), index);
+  return visitFloat64String(quarlo::core::shortestFloat(f), index);
 }
 
 Any JsVisitor::visitFloat64String(std::string_view s, std::int32_t) {

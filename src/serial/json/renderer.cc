@@ -10,7 +10,7 @@
 
 #include "serial/core/int_text.h"
 #include "serial/core/render_utils.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 
 namespace quarjson {
 
@@ -187,11 +187,11 @@ template <class Buffer, class Out>
 void Renderer<Buffer, Out>::writeOtherFloat64(double d) {
   if (std::isnan(d)) return writeString("NaN");
   if (std::isinf(d)) return writeString(d > 0 ? "Infinity" : "-Infinity");
-  Unit* o = beginValue(kDoubleRoom);
+  Unit* o = beginValue(quarlo::core::kDoubleRoom);
   if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
     o = quarlo::core::writeSigned(o, static_cast<std::int64_t>(d));
   } else {
-    DoubleToDecimal<Unit> f(o);
+    quarlo::core::DoubleToDecimal<Unit> f(o);
     o += f.toString(d);
   }
   endValue(o);
@@ -205,8 +205,8 @@ Any Renderer<Buffer, Out>::visitFloat32(float f, std::int32_t index) {
     writeInt32(static_cast<std::int32_t>(f));
     return result();
   }
-  Unit* o = beginValue(kFloatRoom);
-  FloatToDecimal<Unit> fmt(o);
+  Unit* o = beginValue(quarlo::core::kFloatRoom);
+  quarlo::core::FloatToDecimal<Unit> fmt(o);
   endValue(o + fmt.toString(f));
   return result();
 }

@@ -15,6 +15,8 @@ namespace {
 // Whether two keys have the same text. Inline texts are zero-padded, so
 // their bytes decide; two long texts compare their contents.
 bool sameKey(const Value& a, const Value& b) noexcept {
+  // Values are relocated and compared as their bytes.
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
   if (std::memcmp(&a, &b, sizeof(Value)) == 0) return true;
   return TreeAssembler::isLongText(a) && TreeAssembler::isLongText(b) && a.str() == b.str();
 }
@@ -22,6 +24,8 @@ bool sameKey(const Value& a, const Value& b) noexcept {
 // Six bits of a key's text (its size and first bytes), equal for equal texts.
 unsigned keyBits(const Value& k) noexcept {
   std::uint64_t w[2];
+  // Values are relocated and compared as their bytes.
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
   std::memcpy(w, &k, sizeof w);
   if (TreeAssembler::isLongText(k)) {
     const std::string_view t = k.str();
@@ -99,6 +103,8 @@ bool TreeAssembler::close() {
 ArrBlock* TreeAssembler::arrayBlock(Value* items, std::size_t n) {
   if (n == 0) return nullptr;
   ArrBlock* b = ArrValue::newBlock(n, arena());
+  // Values are relocated and compared as their bytes.
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
   std::memcpy(static_cast<void*>(b->items()), items, n * sizeof(Value));
   b->size = static_cast<std::uint32_t>(n);
   return b;
@@ -109,6 +115,8 @@ ObjBlock* TreeAssembler::objectBlock(Value* keysAndValues, std::size_t n) {
   ObjBlock* b = ObjValue::newBlock(n, arena());
   Entry* entries = b->entries();
   // An entry is a key and a value, laid out as two values.
+  // Values are relocated and compared as their bytes.
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
   std::memcpy(static_cast<void*>(entries), keysAndValues, n * sizeof(Entry));
   b->size = static_cast<std::uint32_t>(n);
   bool repeated = false;
@@ -131,8 +139,12 @@ void TreeAssembler::keepFirstPlaces(ObjBlock* b) noexcept {
     std::uint32_t j = 0;
     while (j < kept && !sameKey(entries[j].first.v_, entries[i].first.v_)) ++j;
     if (j < kept) {
+      // Values are relocated and compared as their bytes.
+      // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
       std::memcpy(static_cast<void*>(&entries[j].second), &entries[i].second, sizeof(Value));
     } else {
+      // Values are relocated and compared as their bytes.
+      // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
       if (kept != i) std::memcpy(static_cast<void*>(&entries[kept]), &entries[i], sizeof(Entry));
       ++kept;
     }

@@ -329,6 +329,8 @@ void ArrValue::reserve(std::size_t n) {
   ArrBlock* grown = newBlock(n, nullptr);
   if (b_) {
     // Values hold no pointers into themselves: their bytes move as they are.
+    // Values are relocated and compared as their bytes.
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
     std::memcpy(static_cast<void*>(grown->items()), b_->items(), b_->size * sizeof(Value));
     grown->size = b_->size;
     storage::release(&b_->head);
@@ -431,6 +433,8 @@ void ObjValue::grow(std::size_t atLeast) {
   prepareChange();
   ObjBlock* grown = newBlock(atLeast, nullptr);
   if (b_) {
+    // Values are relocated and compared as their bytes.
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation,bugprone-suspicious-memory-comparison)
     std::memcpy(static_cast<void*>(grown->entries()), b_->entries(), b_->size * sizeof(Entry));
     grown->size = b_->size;
     storage::release(&b_->head);
@@ -502,9 +506,9 @@ const Value& ObjValue::apply(std::string_view key) const {
   throw vantle::base::NoSuchElementException("key not found: " + std::string(key));
 }
 
-Value ObjValue::getOrElse(std::string_view key, Value fallback) const {
+Value ObjValue::getOrElse(std::string_view key, const Value& fallback) const {
   const Value* v = get(key);
-  return v ? *v : std::move(fallback);
+  return v ? *v : fallback;
 }
 
 bool operator==(const ObjValue& a, const ObjValue& b) {

@@ -138,7 +138,7 @@ class ObjValue {
   /// the key when it is missing.
   Value& apply(std::string_view key);
   const Value& apply(std::string_view key) const;
-  Value getOrElse(std::string_view key, Value fallback) const;
+  Value getOrElse(std::string_view key, const Value& fallback) const;
   bool contains(std::string_view key) const noexcept { return get(key) != nullptr; }
   bool isDefinedAt(std::string_view key) const noexcept { return contains(key); }
 

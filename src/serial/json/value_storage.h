@@ -23,7 +23,10 @@ class Arena;
 /// same time, so the mark is set atomically.
 class BlockHead {
  public:
-  Arena* arena() const noexcept { return reinterpret_cast<Arena*>(load() & ~std::uintptr_t{1}); }
+  Arena* arena() const noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the word is a pointer with a tag bit
+    return reinterpret_cast<Arena*>(load() & ~std::uintptr_t{1});
+  }
   /// Heap blocks own their children, arena blocks once they were opened.
   bool ownsChildren() const noexcept {
     const std::uintptr_t b = load();

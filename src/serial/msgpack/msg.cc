@@ -5,7 +5,7 @@
 #include <bit>
 #include <utility>
 
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 #include "serial/msgpack/msg_companion.h"
 #include "serial/msgpack/msgpack_writer.h"
 
@@ -230,10 +230,10 @@ class TextVisitor final : public AnyVisitor {
   Any visitTrue(std::int32_t) override { return word("True"); }
   Any visitNull(std::int32_t) override { return word("Null"); }
   Any visitFloat32(float v, std::int32_t) override {
-    return number("Float32(", quarjson::shortestFloat(v));
+    return number("Float32(", quarlo::core::shortestFloat(v));
   }
   Any visitFloat64(double v, std::int32_t) override {
-    return number("Float64(", quarjson::shortestDouble(v));
+    return number("Float64(", quarlo::core::shortestDouble(v));
   }
   Any visitFloat64String(std::string_view s, std::int32_t) override {
     return number("Float64(", std::string(s));

@@ -29,9 +29,8 @@ ArrCtxPtr ByteArrayReader::visitArray(std::int32_t, std::int32_t) {
 
 }  // namespace detail
 
-Reader<std::vector<std::uint8_t>> ByteArrayReader(Reader<std::int8_t> byte) {
-  return Reader<std::vector<std::uint8_t>>(
-      std::make_shared<detail::ByteArrayReader>(std::move(byte)));
+Reader<std::vector<std::uint8_t>> ByteArrayReader(const Reader<std::int8_t>& byte) {
+  return Reader<std::vector<std::uint8_t>>(std::make_shared<detail::ByteArrayReader>(byte));
 }
 
 }  // namespace quarlo

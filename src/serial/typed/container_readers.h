@@ -234,7 +234,7 @@ Reader<std::vector<T>> SeqLikeReader(Reader<T> elem) {
 
 /// Reads a byte array from a binary event or an array of numbers read by
 /// `byte` (low eight bits kept).
-Reader<std::vector<std::uint8_t>> ByteArrayReader(Reader<std::int8_t> byte);
+Reader<std::vector<std::uint8_t>> ByteArrayReader(const Reader<std::int8_t>& byte);
 
 /// Reads an optional value: null is absent, anything else goes to `elem`.
 template <class T>

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "serial/core/float_parse.h"
 #include "serial/core/parse_utils.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 
 namespace quarlo {
 
@@ -72,10 +72,10 @@ class RangedReader final : public NumericReader {
     return fit(static_cast<std::int64_t>(v), [v] { return std::to_string(v); });
   }
   Any visitFloat32(float f, std::int32_t) override {
-    return fitFloat(f, [f] { return quarjson::shortestFloat(f); });
+    return fitFloat(f, [f] { return quarlo::core::shortestFloat(f); });
   }
   Any visitFloat64(double d, std::int32_t) override {
-    return fitFloat(d, [d] { return quarjson::shortestDouble(d); });
+    return fitFloat(d, [d] { return quarlo::core::shortestDouble(d); });
   }
   Any visitFloat64StringParts(std::string_view s, std::int32_t decIndex, std::int32_t expIndex,
                               std::int32_t index) override {
@@ -196,9 +196,9 @@ std::string floatText(F v) {
     return std::to_string(static_cast<std::int32_t>(v));
   }
   if constexpr (std::is_same_v<F, float>) {
-    return quarjson::shortestFloat(v);
+    return quarlo::core::shortestFloat(v);
   } else {
-    return quarjson::shortestDouble(v);
+    return quarlo::core::shortestDouble(v);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/error.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 #include "serial/json/string_parser.h"
 
 namespace quarlo {
@@ -77,8 +77,8 @@ std::string show(const Any& a) {
   if (auto* v = a.tryGet<char16_t>()) return "char " + std::to_string(static_cast<int>(*v));
   if (auto* v = a.tryGet<bool>()) return *v ? "true" : "false";
   if (auto* v = a.tryGet<std::string>()) return "\"" + *v + "\"";
-  if (auto* v = a.tryGet<double>()) return "f64 " + quarjson::shortestDouble(*v);
-  if (auto* v = a.tryGet<float>()) return "f32 " + quarjson::shortestFloat(*v);
+  if (auto* v = a.tryGet<double>()) return "f64 " + quarlo::core::shortestDouble(*v);
+  if (auto* v = a.tryGet<float>()) return "f32 " + quarlo::core::shortestFloat(*v);
   if (a.is<Unit>()) return "unit";
   if (auto* v = a.tryGet<Uuid>()) return "uuid " + v->toString();
   if (auto* v = a.tryGet<BigInt>()) return "bigint " + v->toString();

@@ -2,10 +2,10 @@
 // a 64-bit multiplier and one digit and a group of 8 in the layout.
 #include <bit>
 
-#include "serial/json/math_utils.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/math_utils.h"
+#include "serial/core/shortest_decimal.h"
 
-namespace quarjson {
+namespace quarlo::core {
 
 namespace {
 
@@ -147,4 +147,4 @@ template class FloatToDecimal<char>;
 template class FloatToDecimal<unsigned char>;
 template class FloatToDecimal<char16_t>;
 
-}  // namespace quarjson
+}  // namespace quarlo::core

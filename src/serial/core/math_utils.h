@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace quarjson {
+namespace quarlo::core {
 
 class MathUtils {
  public:
@@ -19,7 +19,7 @@ class MathUtils {
 
   /// The upper bits (g >> 63) of g(k) = floor(10^-k / 2^r) + 1, where r puts
   /// g(k) in [2^125, 2^126); kMinK <= k <= kMaxK.
-  static std::uint64_t g1(int k) { return kG[2 * (k - kMinK)]; }
+  static std::uint64_t g1(int k) { return kG[static_cast<std::ptrdiff_t>(2) * (k - kMinK)]; }
   /// The lower 63 bits of g(k).
   static std::uint64_t g0(int k) { return kG[2 * (k - kMinK) + 1]; }
 
@@ -66,4 +66,4 @@ class MathUtils {
   static const std::uint64_t kG[2 * (kMaxK - kMinK + 1)];
 };
 
-}  // namespace quarjson
+}  // namespace quarlo::core

@@ -3,10 +3,10 @@
 // layout by the decimal exponent.
 #include <bit>
 
-#include "serial/json/math_utils.h"
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/math_utils.h"
+#include "serial/core/shortest_decimal.h"
 
-namespace quarjson {
+namespace quarlo::core {
 
 namespace {
 
@@ -154,4 +154,4 @@ template class DoubleToDecimal<char>;
 template class DoubleToDecimal<unsigned char>;
 template class DoubleToDecimal<char16_t>;
 
-}  // namespace quarjson
+}  // namespace quarlo::core

@@ -12,7 +12,7 @@
 
 #include "serial/core/int_text.h"
 
-namespace quarjson {
+namespace quarlo::core {
 
 /// Results of `toDecimal`: a text was written, or the value is special.
 enum DecimalCode : int {
@@ -192,4 +192,4 @@ extern template class FloatToDecimal<char>;
 extern template class FloatToDecimal<unsigned char>;
 extern template class FloatToDecimal<char16_t>;
 
-}  // namespace quarjson
+}  // namespace quarlo::core

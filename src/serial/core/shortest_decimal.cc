@@ -1,8 +1,8 @@
 // The layout steps shared by the 64-bit and 32-bit formatters, and the text
 // forms that add the words of the special values.
-#include "serial/json/shortest_decimal.h"
+#include "serial/core/shortest_decimal.h"
 
-namespace quarjson {
+namespace quarlo::core {
 
 template <class Unit>
 void DecimalChars<Unit>::exponent(int x) {
@@ -35,9 +35,8 @@ namespace {
 const char* specialText(int code) {
   switch (code) {
     case kPlusZero:
+    case kMinusZero:  // after the "-" that toDecimal wrote
       return "0.0";
-    case kMinusZero:
-      return "0.0";  // after the "-" that toDecimal wrote
     case kPlusInfinity:
       return "Infinity";
     case kMinusInfinity:
@@ -79,4 +78,4 @@ std::string shortestFloat(float v) {
   return text;
 }
 
-}  // namespace quarjson
+}  // namespace quarlo::core
