@@ -10,8 +10,6 @@ ParamResult ParamResult::map(const std::function<std::any(std::any)>& f) const {
   return *this;
 }
 
-namespace Invoker {
-
 namespace {
 
 using Read = Either<std::string, std::any>;
@@ -27,7 +25,7 @@ ParamResult readOutcome(const ArgSig& arg, const Words& tokens, Either<ParamErro
 }
 
 ParamResult prioritizedDefault(const std::any& base, const ArgSig& arg) {
-  Either<ParamError, std::any> value = tryEither<std::any, ParamError>(
+  Either<ParamError, std::any> value = Invoker::tryEither<std::any, ParamError>(
       [&] {
         if (!arg.defaultFn) throw vantle::base::NoSuchElementException("None.get");
         return (*arg.defaultFn)(base);
@@ -41,8 +39,8 @@ ParamResult prioritizedDefault(const std::any& base, const ArgSig& arg) {
 
 }  // namespace
 
-ParamResult makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgSig& arg,
-                         const TokensReader::Simple& reader) {
+ParamResult Invoker::makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgSig& arg,
+                                  const TokensReader::Simple& reader) {
   const Words* given = nullptr;
   for (const auto& entry : kvs) {
     if (entry.first == arg) {
@@ -60,8 +58,8 @@ ParamResult makeReadCall(const GroupedMap& kvs, const std::any& base, const ArgS
                          }));
 }
 
-ParamResult makeReadVarargsCall(const ArgSig& arg, const Words& extras,
-                                const TokensReader::Leftover& reader) {
+ParamResult Invoker::makeReadVarargsCall(const ArgSig& arg, const Words& extras,
+                                         const TokensReader::Leftover& reader) {
   return readOutcome(arg, extras,
                      tryEither<Read, ParamError>(
                          [&] { return reader.readAny(extras); },
@@ -70,8 +68,8 @@ ParamResult makeReadVarargsCall(const ArgSig& arg, const Words& extras,
                          }));
 }
 
-Result<std::any> invoke0(const std::any& base, const MainData& mainData, const GroupedMap& kvs,
-                         const Words& extras) {
+Result<std::any> Invoker::invoke0(const std::any& base, const MainData& mainData,
+                                  const GroupedMap& kvs, const Words& extras) {
   std::vector<ParamResult> results;
   results.reserve(mainData.argSigs0().size());
   for (const ArgSig& a : mainData.argSigs0()) {
@@ -106,7 +104,8 @@ Result<std::any> invoke0(const std::any& base, const MainData& mainData, const G
   return Result<std::any>::success(mainData.invokeRaw()(base, values));
 }
 
-Result<std::any> invoke(const std::any& base, const MainData& main, const TokenGrouping& grouping) {
+Result<std::any> Invoker::invoke(const std::any& base, const MainData& main,
+                                 const TokenGrouping& grouping) {
   try {
     return invoke0(base, main, grouping.grouped, grouping.remaining);
   } catch (...) {
@@ -116,8 +115,9 @@ Result<std::any> invoke(const std::any& base, const MainData& main, const TokenG
   }
 }
 
-Result<std::any> construct(const ParserForClass& parser, const Words& args, bool allowPositional,
-                           bool allowRepeats, const NameMapper& nameMapper) {
+Result<std::any> Invoker::construct(const ParserForClass& parser, const Words& args,
+                                    bool allowPositional, bool allowRepeats,
+                                    const NameMapper& nameMapper) {
   const MainData& main = parser.main();
   bool allowLeftover = false;
   for (const ArgSig& sig : main.argSigs0())
@@ -129,7 +129,5 @@ Result<std::any> construct(const ParserForClass& parser, const Words& args, bool
     return invoke(base, main, grouping);
   });
 }
-
-}  // namespace Invoker
 
 }  // namespace clivo

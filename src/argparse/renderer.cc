@@ -5,7 +5,7 @@
 #include "argparse/stack_trace.h"
 #include "base/text.h"
 
-namespace clivo::Renderer {
+namespace clivo {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string joinLines(std::string_view text) {
   std::string out;
   const auto lines = splitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += newLine;
+    if (i > 0) out += Renderer::newLine;
     out += lines[i];
   }
   return out;
@@ -81,21 +81,23 @@ std::string mismatchText(const Failure::MismatchedArguments& m, const NameMapper
   std::string out;
   if (!m.missing.empty()) {
     std::vector<std::string> forms;
-    for (const ArgSig& a : m.missing) forms.push_back(renderArgShort(a, nameMapper));
-    out += "Missing " + pluralize("argument", static_cast<std::int64_t>(m.missing.size())) + ": " +
-           joined(forms) + std::string(newLine);
+    for (const ArgSig& a : m.missing) forms.push_back(Renderer::renderArgShort(a, nameMapper));
+    out += "Missing " +
+           Renderer::pluralize("argument", static_cast<std::int64_t>(m.missing.size())) + ": " +
+           joined(forms) + std::string(Renderer::newLine);
   }
   if (!m.unknown.empty()) {
-    out += "Unknown " + pluralize("argument", static_cast<std::int64_t>(m.unknown.size())) + ": " +
-           literals(m.unknown) + std::string(newLine);
+    out += "Unknown " +
+           Renderer::pluralize("argument", static_cast<std::int64_t>(m.unknown.size())) + ": " +
+           literals(m.unknown) + std::string(Renderer::newLine);
   }
   for (const auto& [sig, words] : m.duplicate) {
-    out += "Duplicate arguments for " + renderArgShort(sig, nameMapper) + ": " + literals(words) +
-           std::string(newLine);
+    out += "Duplicate arguments for " + Renderer::renderArgShort(sig, nameMapper) + ": " +
+           literals(words) + std::string(Renderer::newLine);
   }
   if (m.incomplete) {
-    out += "Incomplete argument " + renderArgShort(*m.incomplete, nameMapper) +
-           " is missing a corresponding value" + std::string(newLine);
+    out += "Incomplete argument " + Renderer::renderArgShort(*m.incomplete, nameMapper) +
+           " is missing a corresponding value" + std::string(Renderer::newLine);
   }
   return out;
 }
@@ -103,21 +105,21 @@ std::string mismatchText(const Failure::MismatchedArguments& m, const NameMapper
 std::string paramErrorLine(const ParamError& error, const NameMapper& nameMapper) {
   using vantle::base::errorText;
   if (const auto* f = std::get_if<ParamError::Failed>(&error.value)) {
-    return "Invalid argument " + renderArgShort(f->arg, nameMapper) + " failed to parse " +
-           literals(f->tokens) + " due to " + f->errMsg;
+    return "Invalid argument " + Renderer::renderArgShort(f->arg, nameMapper) +
+           " failed to parse " + literals(f->tokens) + " due to " + f->errMsg;
   }
   if (const auto* e = std::get_if<ParamError::Exception>(&error.value)) {
-    return "Invalid argument " + renderArgShort(e->arg, nameMapper) + " failed to parse " +
-           literals(e->tokens) + " due to " + errorText(e->ex);
+    return "Invalid argument " + Renderer::renderArgShort(e->arg, nameMapper) +
+           " failed to parse " + literals(e->tokens) + " due to " + errorText(e->ex);
   }
   const auto& d = std::get<ParamError::DefaultFailed>(error.value);
-  return "Invalid argument " + renderArgShort(d.arg, nameMapper) +
+  return "Invalid argument " + Renderer::renderArgShort(d.arg, nameMapper) +
          "'s default value failed to evaluate with " + errorText(d.ex);
 }
 
 }  // namespace
 
-std::string stripMargin(std::string_view text) {
+std::string Renderer::stripMargin(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t start = 0;
@@ -136,7 +138,7 @@ std::string stripMargin(std::string_view text) {
   return out;
 }
 
-std::string normalizeNewlines(std::string_view text) {
+std::string Renderer::normalizeNewlines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -150,11 +152,12 @@ std::string normalizeNewlines(std::string_view text) {
   return out;
 }
 
-std::string pluralize(std::string_view word, std::int64_t n) {
+std::string Renderer::pluralize(std::string_view word, std::int64_t n) {
   return n == 1 ? std::string(word) : std::string(word) + "s";
 }
 
-std::string softWrap(std::string_view text, std::int32_t leftOffset, std::int32_t maxWidth) {
+std::string Renderer::softWrap(std::string_view text, std::int32_t leftOffset,
+                               std::int32_t maxWidth) {
   if (text.empty()) return std::string();
   std::string flat;
   const auto lines = splitLines(text);
@@ -192,7 +195,7 @@ std::string softWrap(std::string_view text, std::int32_t leftOffset, std::int32_
   return out;
 }
 
-std::string renderArgShort(const ArgSig& arg, const NameMapper& nameMapper) {
+std::string Renderer::renderArgShort(const ArgSig& arg, const NameMapper& nameMapper) {
   const std::optional<std::string> longName = arg.longName(nameMapper);
   std::vector<std::string> parts;
   switch (arg.reader->kind()) {
@@ -216,20 +219,21 @@ std::string renderArgShort(const ArgSig& arg, const NameMapper& nameMapper) {
   throw vantle::base::MatchError("unknown reader kind");
 }
 
-std::int32_t getLeftColWidth(const std::vector<ArgSig>& args, const NameMapper& nameMapper) {
+std::int32_t Renderer::getLeftColWidth(const std::vector<ArgSig>& args,
+                                       const NameMapper& nameMapper) {
   std::int32_t widest = 0;
   for (const ArgSig& a : args) widest = std::max(widest, width(renderArgShort(a, nameMapper)));
   return widest;
 }
 
-std::pair<std::string, std::string> renderArg(const ArgSig& arg, std::int32_t leftOffset,
-                                              std::int32_t helpWidth,
-                                              const NameMapper& nameMapper) {
+std::pair<std::string, std::string> Renderer::renderArg(const ArgSig& arg, std::int32_t leftOffset,
+                                                        std::int32_t helpWidth,
+                                                        const NameMapper& nameMapper) {
   return {renderArgShort(arg, nameMapper),
           softWrap(arg.doc ? *arg.doc : std::string(), leftOffset, helpWidth - leftOffset)};
 }
 
-int ArgOrd::compare(const ArgSig& x, const ArgSig& y) {
+int Renderer::ArgOrd::compare(const ArgSig& x, const ArgSig& y) {
   const std::optional<std::string> kx = sortableName(x);
   const std::optional<std::string> ky = sortableName(y);
   if (!kx && !ky) return 0;
@@ -238,8 +242,8 @@ int ArgOrd::compare(const ArgSig& x, const ArgSig& y) {
   return vantle::base::compareUtf16(*kx, *ky);
 }
 
-std::string formatMainMethodSignature(const MainData& main, const SignatureLayout& layout,
-                                      const NameMapper& nameMapper) {
+std::string Renderer::formatMainMethodSignature(const MainData& main, const SignatureLayout& layout,
+                                                const NameMapper& nameMapper) {
   const std::int32_t helpColumn = layout.docsOnSeparateLine
                                       ? layout.leftIndent + 8
                                       : layout.leftIndent + layout.leftColWidth + 4;
@@ -267,11 +271,12 @@ std::string formatMainMethodSignature(const MainData& main, const SignatureLayou
   return stripMargin(out);
 }
 
-std::string renderResult(const MainData& main, const Failure& failure, std::int32_t helpWidth,
-                         bool printHelpOnError, bool docsOnSeparateLine,
-                         const std::optional<std::string>& customName,
-                         const std::optional<std::string>& customDescription, bool sorted,
-                         const NameMapper& nameMapper) {
+std::string Renderer::renderResult(const MainData& main, const Failure& failure,
+                                   std::int32_t helpWidth, bool printHelpOnError,
+                                   bool docsOnSeparateLine,
+                                   const std::optional<std::string>& customName,
+                                   const std::optional<std::string>& customDescription, bool sorted,
+                                   const NameMapper& nameMapper) {
   if (const auto* e = std::get_if<Failure::Exception>(&failure.value)) {
     return stackTraceText(e->t);
   }
@@ -300,4 +305,4 @@ std::string renderResult(const MainData& main, const Failure& failure, std::int3
   return normalizeNewlines(stripMargin(text));
 }
 
-}  // namespace clivo::Renderer
+}  // namespace clivo

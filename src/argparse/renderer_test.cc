@@ -5,8 +5,6 @@
 namespace clivo {
 namespace {
 
-using Renderer::renderResult;
-
 const std::string kJobsDoc =
     "How many tasks may run at the same time; the default is the number of processor cores on "
     "this machine";
@@ -29,9 +27,9 @@ const ArgSig& verbose() { return example().argSigs0()[0]; }
 std::string render(const Failure& failure, bool printHelpOnError = true,
                    bool docsOnSeparateLine = false, std::int32_t helpWidth = 60,
                    bool sorted = true) {
-  return renderResult(example(), failure, helpWidth, printHelpOnError, docsOnSeparateLine,
-                      std::string("prog"), std::string("\nUsage: prog [options] task\n"), sorted,
-                      Util::kebabCaseNameMapper);
+  return Renderer::renderResult(example(), failure, helpWidth, printHelpOnError, docsOnSeparateLine,
+                                std::string("prog"), std::string("\nUsage: prog [options] task\n"),
+                                sorted, Util::kebabCaseNameMapper);
 }
 
 Failure mismatch(std::vector<ArgSig> missing, Words unknown,
@@ -251,8 +249,8 @@ TEST(Renderer, MarginRuleAppliesTwice) {
       std::nullopt, nullptr);
   const Failure failure = mismatch({}, {}, {}, main.argSigs0()[0]);
   const auto text = [&](std::int32_t helpWidth) {
-    return renderResult(main, failure, helpWidth, true, false, std::nullopt, std::nullopt, true,
-                        Util::kebabCaseNameMapper);
+    return Renderer::renderResult(main, failure, helpWidth, true, false, std::nullopt, std::nullopt,
+                                  true, Util::kebabCaseNameMapper);
   };
   EXPECT_EQ(text(100),
             "Incomplete argument --count <int> is missing a corresponding value\n"

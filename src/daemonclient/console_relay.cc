@@ -3,38 +3,30 @@
 #include <cerrno>
 
 #include "base/error.h"
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "fsproc/fd.h"
 
 namespace vantle::client {
 
-namespace {
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
-}  // namespace
-
 void ConsoleRelay::handle(const rpc::RpcConsole::Message& message) {
-  std::visit(overloaded{[&](const rpc::RpcConsole::Print& print) {
-                          if (!print.s) {
-                            write("null");
-                          } else if (base::hasLoneSurrogate(*print.s)) {
-                            write(base::toOutputUtf8(*print.s));
-                          } else {
-                            write(*print.s);  // the common case: no copy on the relay path
-                          }
-                        },
-                        [&](const rpc::RpcConsole::Flush&) {
-                          if (stopped_) return;
-                          try {
-                            target_.flush();
-                          } catch (const base::IOException& e) {
-                            stop(e);
-                          }
-                        }},
+  std::visit(base::Overloaded{[&](const rpc::RpcConsole::Print& print) {
+                                if (!print.s) {
+                                  write("null");
+                                } else if (base::hasLoneSurrogate(*print.s)) {
+                                  write(base::toOutputUtf8(*print.s));
+                                } else {
+                                  write(*print.s);  // the common case: no copy on the relay path
+                                }
+                              },
+                              [&](const rpc::RpcConsole::Flush&) {
+                                if (stopped_) return;
+                                try {
+                                  target_.flush();
+                                } catch (const base::IOException& e) {
+                                  stop(e);
+                                }
+                              }},
              message);
 }
 

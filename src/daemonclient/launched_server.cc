@@ -1,27 +1,20 @@
 #include "daemonclient/launched_server.h"
 
+#include "base/overloaded.h"
+
 namespace vantle::client {
 
-namespace {
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
-}  // namespace
-
 bool LaunchedServer::isAlive() const {
-  return std::visit(overloaded{[](const OsProcess& p) { return p.process.isAlive(); },
-                               [](const TestStub&) { return true; }},
+  return std::visit(base::Overloaded{[](const OsProcess& p) { return p.process.isAlive(); },
+                                     [](const TestStub&) { return true; }},
                     value_);
 }
 
 std::string LaunchedServer::toString() const {
-  return std::visit(overloaded{[](const OsProcess& p) {
-                                 return "OsProcess(" + std::to_string(p.process.pid()) + ")";
-                               },
-                               [](const TestStub&) { return std::string("TestStub"); }},
+  return std::visit(base::Overloaded{[](const OsProcess& p) {
+                                       return "OsProcess(" + std::to_string(p.process.pid()) + ")";
+                                     },
+                                     [](const TestStub&) { return std::string("TestStub"); }},
                     value_);
 }
 

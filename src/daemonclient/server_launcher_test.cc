@@ -107,9 +107,15 @@ TEST(ServerLaunchOutputs, TextForms) {
 // every daemon started is asked to exit at the end.
 class LaunchOrConnect : public ::testing::TestWithParam<bool> {
  protected:
+  // A daemon still starting writes its processId after the first removal,
+  // so the removal is repeated until each daemon has gone.
   ~LaunchOrConnect() override {
-    ::unlink(dir_.file("processId").c_str());
-    for (fylo::SubProcess& daemon : daemons_) daemon.waitFor(10000);
+    for (fylo::SubProcess& daemon : daemons_) {
+      for (int i = 0; i < 2000; ++i) {
+        ::unlink(dir_.file("processId").c_str());
+        if (daemon.waitFor(5)) break;
+      }
+    }
   }
 
   bool fileLocks() const { return GetParam(); }
@@ -136,6 +142,23 @@ class LaunchOrConnect : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(locks.launcherLock().probe());
     locks.close();
     return launched;
+  }
+
+  // A launch returns once the daemon holds its lock and listens; it writes
+  // its processId only after that. Waits until the newest daemon has.
+  void waitUntilRegistered() const {
+    ASSERT_FALSE(daemons_.empty());
+    const std::string want = std::to_string(daemons_.back().pid());
+    const std::string file = dir_.file("processId");
+    for (int i = 0; i < 2000; ++i) {
+      try {
+        if (readFile(file) == want) return;
+      } catch (const std::runtime_error&) {
+        // Not written yet.
+      }
+      ::usleep(5000);
+    }
+    FAIL() << "daemon " << want << " never wrote " << file;
   }
 
   // Each log line begins with the prefix at its position.
@@ -178,6 +201,7 @@ TEST_P(LaunchOrConnect, TheFirstRunStartsADaemonAndTheSecondConnectsToIt) {
   EXPECT_EQ(first.toString(), "Launched(" + readFile(dir_.file("socketPort")) + ",Some(" +
                                   first.socket()->toString() + ")," + server + ")");
   first.close();
+  waitUntilRegistered();
 
   log_.clear();
   ::unlink(dir_.file("daemonLaunchFingerprint.json").c_str());
@@ -219,7 +243,7 @@ TEST_P(LaunchOrConnect, TheDaemonsFilesAreReadableByTheOwnerOnly) {
 
 TEST_P(LaunchOrConnect, AChangedFingerprintReplacesTheDaemon) {
   run(kConfig, starter()).close();
-  const std::string oldPid = std::to_string(daemons_[0].pid());
+  waitUntilRegistered();
   log_.clear();
   const DaemonConfig changed{"0.1.0", "/opt/jdk", {"-Xmx1g"}, {}};
   auto launched = run(changed, starter());
@@ -233,7 +257,7 @@ TEST_P(LaunchOrConnect, AChangedFingerprintReplacesTheDaemon) {
   EXPECT_EQ(launched.launchedServer().toString(),
             "OsProcess(" + std::to_string(daemons_[1].pid()) + ")");
   EXPECT_EQ(readFile(dir_.file("daemonLaunchFingerprint.json")), changed.toJson());
-  EXPECT_EQ(readFile(dir_.file("processId")), std::to_string(daemons_[1].pid()));
+  waitUntilRegistered();
 }
 
 TEST_P(LaunchOrConnect, ADaemonThatDiesDuringStartupIsReportedWithItsOutput) {
@@ -289,6 +313,7 @@ TEST_P(LaunchOrConnect, ADeadDaemonsFilesAreRemovedBeforeAStart) {
 
 TEST_P(LaunchOrConnect, AListenerOfAnotherUserIsAFailedAttempt) {
   run(kConfig, starter()).close();
+  waitUntilRegistered();
   ServerLauncher::Seams seams;
   seams.listenerIsOwn = [](std::int32_t) { return false; };
   const std::string port = readFile(dir_.file("socketPort"));
@@ -302,6 +327,7 @@ TEST_P(LaunchOrConnect, AListenerOfAnotherUserIsAFailedAttempt) {
 
 TEST_P(LaunchOrConnect, RegisteredDaemonsWithUnreadableFilesAreRetriedUntilTheLimit) {
   run(kConfig, starter()).close();
+  waitUntilRegistered();
   const std::string pid = readFile(dir_.file("processId"));
   const std::string port = readFile(dir_.file("socketPort"));
   const struct {

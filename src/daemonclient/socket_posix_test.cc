@@ -62,20 +62,34 @@ TEST(ListenerOwnerLookup, DiagnosticsAndProcTablesAgree) {
   const std::vector<std::uint32_t> self{static_cast<std::uint32_t>(::geteuid())};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    Listener l;
-    if (!listenOn(l, c.v6, c.address)) {
-      ADD_FAILURE() << "cannot listen on " << c.address;
-      continue;
-    }
     const std::vector<std::uint32_t> expected =
         c.takesLoopback ? self : std::vector<std::uint32_t>{};
-    const std::optional<std::vector<std::uint32_t>> diag = diagLoopbackListenerUids(c.v6, l.port);
-    ASSERT_TRUE(diag.has_value()) << "the kernel refused the socket diagnostics";
-    EXPECT_EQ(*diag, expected);
-    EXPECT_EQ(procLoopbackListenerUids(c.v6, l.port), expected);
-    // The other family never reports this listener.
-    EXPECT_EQ(diagLoopbackListenerUids(!c.v6, l.port), std::vector<std::uint32_t>{});
-    EXPECT_EQ(loopbackListenerIsOwn(l.port), c.takesLoopback);
+    // Another process of this machine (a parallel test) may listen on the same
+    // ephemeral port at another address, which both lookups rightly count;
+    // such an attempt is taken again on a fresh port.
+    for (int attempt = 1;; ++attempt) {
+      Listener l;
+      if (!listenOn(l, c.v6, c.address)) {
+        ADD_FAILURE() << "cannot listen on " << c.address;
+        break;
+      }
+      const std::optional<std::vector<std::uint32_t>> diag = diagLoopbackListenerUids(c.v6, l.port);
+      ASSERT_TRUE(diag.has_value()) << "the kernel refused the socket diagnostics";
+      const std::vector<std::uint32_t> proc = procLoopbackListenerUids(c.v6, l.port);
+      // The other family never reports this listener.
+      const std::optional<std::vector<std::uint32_t>> other =
+          diagLoopbackListenerUids(!c.v6, l.port);
+      const bool own = loopbackListenerIsOwn(l.port);
+      const bool asExpected = *diag == expected && proc == expected &&
+                              other == std::vector<std::uint32_t>{} && own == c.takesLoopback;
+      if (asExpected || attempt == 5) {
+        EXPECT_EQ(*diag, expected);
+        EXPECT_EQ(proc, expected);
+        EXPECT_EQ(other, std::vector<std::uint32_t>{});
+        EXPECT_EQ(own, c.takesLoopback);
+        break;
+      }
+    }
   }
 }
 

@@ -60,19 +60,26 @@ int tryLockRole(int argc, char** argv) {
   return 0;
 }
 
-// listen [UID]: as user UID when given, listens on 127.0.0.1 and says the
-// port; accepts and drops connections until the end of its input.
-int listenRole(int argc, char** argv) {
-  if (argc > 0 && ::setuid(static_cast<uid_t>(std::atoi(argv[0]))) != 0) return 4;
+// Listens on an ephemeral port of 127.0.0.1 and returns the port; ends the
+// child with 5 or 6 when it cannot.
+int listenOnLoopback() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 5;
-  if (::listen(fd, 64) != 0) return 6;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::_Exit(5);
+  if (::listen(fd, 64) != 0) std::_Exit(6);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  say(std::to_string(ntohs(address.sin_port)));
+  return ntohs(address.sin_port);
+}
+
+// listen [UID]: as user UID when given, listens on 127.0.0.1 and says the
+// port; accepts and drops connections until the end of its input.
+int listenRole(int argc, char** argv) {
+  if (argc > 0 && ::setuid(static_cast<uid_t>(std::atoi(argv[0]))) != 0) return 4;
+  const int port = listenOnLoopback();
+  say(std::to_string(port));
   waitForEndOfInput();
   return 0;
 }
@@ -95,17 +102,10 @@ int daemonRole(int argc, char** argv) {
     std::fputs("boom", stderr);
     return 1;
   }
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 5;
-  if (::listen(fd, 64) != 0) return 6;
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = listenOnLoopback();
   // Listening, with the port written, by the time it holds the lock: the
   // first attempt connects.
-  writeText(dir + "/socketPort", std::to_string(ntohs(address.sin_port)));
+  writeText(dir + "/socketPort", std::to_string(port));
   auto lock = makeLock(argv[0], dir + "/daemonLock");
   auto held = lock->lock();
   writeText(dir + "/processId", std::to_string(::getpid()));

@@ -4,19 +4,13 @@
 
 #include <string_view>
 
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "fsproc/internals.h"
 
 namespace fylo {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Splits a byte stream into lines at "\n", "\r" and "\r\n". Splitting the
 // bytes before decoding gives the same lines as decoding first, because a
@@ -110,7 +104,7 @@ PumpTask readlinesTask(std::shared_ptr<const ProcessOutput::LineFunction> f, Sou
 template <typename Value>
 PlatformRedirect platformRedirect(const Value& value, PlatformRedirect::Kind fileKind) {
   using Kind = PlatformRedirect::Kind;
-  return std::visit(Overloaded{
+  return std::visit(vantle::base::Overloaded{
                         [](const Inherit&) {
                           return PlatformRedirect{Kind::Inherit, {}};
                         },

@@ -67,6 +67,19 @@ fylo::Path CoursierClient::resolveJavaHome(const std::string& jvmId,
 
 namespace {
 
+// The artifact cache with the download display it reports to. The display's
+// last lines are cleared whichever way provisioning ends, after the cache is
+// gone (members end in reverse order).
+struct DisplayedCache {
+  struct Stop {
+    resolver::DownloadLogger* display;
+    ~Stop() { display->stop(); }
+  };
+  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
+  Stop stop{display.get()};
+  resolver::FileCache cache{resolver::CacheOptions::fromEnvironment(), display.get()};
+};
+
 // The parsed repositories followed by the default ones.
 std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& repositories) {
   std::vector<resolver::Repository> repos = CoursierClient::reposFromStrings(repositories).get();
@@ -83,16 +96,12 @@ std::vector<resolver::Repository> withDefaults(const std::vector<std::string>& r
 std::vector<fylo::Path> provisionDaemonClassPath(
     const std::vector<std::string>& sortedRepositories) {
   const std::vector<resolver::Repository> repos = withDefaults(sortedRepositories);
-  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
-  struct StopDisplay {
-    resolver::DownloadLogger* d;
-    ~StopDisplay() { d->stop(); }
-  } stop{display.get()};
-  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
+  DisplayedCache shown;
   std::vector<std::string> files;
   try {
     files = resolver::fetchClassPath(
-        cache, repos, {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
+        shown.cache, repos,
+        {{kDaemonOrganization, kDaemonModule}, constants::BuildInfo::vantleVersion});
   } catch (const resolver::ResolutionError& e) {
     // The run fails with the resolver's text form: its error kind and message.
     throw base::RuntimeException(e.toString());
@@ -120,15 +129,9 @@ fylo::Path provisionJavaHome(const std::string& jvmId, const std::string& indexV
                              const std::vector<std::string>& repositories) {
   std::vector<resolver::Repository> repos = withDefaults(repositories);
   const resolver::CacheEnv cacheEnv = resolver::CacheEnv::system();
-  std::unique_ptr<resolver::DownloadLogger> display = downloadDisplay();
-  // The display's last lines are cleared whichever way provisioning ends.
-  struct StopDisplay {
-    resolver::DownloadLogger* d;
-    ~StopDisplay() { d->stop(); }
-  } stop{display.get()};
-  resolver::FileCache cache(resolver::CacheOptions::fromEnvironment(), display.get());
+  DisplayedCache shown;
   resolver::JvmProvisioning provisioning{
-      &cache, std::move(repos), indexVersion,
+      &shown.cache, std::move(repos), indexVersion,
       resolver::archiveCacheLocation(base::envVar("COURSIER_ARCHIVE_CACHE"), cacheEnv.xdgCacheHome,
                                      cacheEnv.userHome),
       resolver::JvmPlatform::current()};

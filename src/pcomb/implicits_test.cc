@@ -4,34 +4,34 @@
 
 #include <string>
 
-namespace grammo::Implicits {
+namespace grammo {
 namespace {
 
 TEST(Repeater, KeepsEveryValueInOrder) {
-  auto acc = kGenericRepeater.initial<std::string>();
+  auto acc = Implicits::kGenericRepeater.initial<std::string>();
   EXPECT_GE(acc.capacity(), 16u);
-  EXPECT_TRUE(kGenericRepeater.result(std::move(acc)).empty());
+  EXPECT_TRUE(Implicits::kGenericRepeater.result(std::move(acc)).empty());
 
-  auto many = kGenericRepeater.initial<int>();
-  for (int i = 0; i < 40; ++i) kGenericRepeater.accumulate(i, many);
-  const std::vector<int> out = kGenericRepeater.result(std::move(many));
+  auto many = Implicits::kGenericRepeater.initial<int>();
+  for (int i = 0; i < 40; ++i) Implicits::kGenericRepeater.accumulate(i, many);
+  const std::vector<int> out = Implicits::kGenericRepeater.result(std::move(many));
   ASSERT_EQ(out.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], i);
 }
 
 TEST(Sequencer, CombinesBothSides) {
-  EXPECT_EQ(kUnitSequencer.apply(std::string("t"), Unit{}), "t");
-  EXPECT_EQ(kSingleSequencer.apply(Unit{}, std::string("t")), "t");
-  const auto plus = Sequencer0([](int a, int b) { return a + b; });
+  EXPECT_EQ(Implicits::kUnitSequencer.apply(std::string("t"), Unit{}), "t");
+  EXPECT_EQ(Implicits::kSingleSequencer.apply(Unit{}, std::string("t")), "t");
+  const auto plus = Implicits::Sequencer0([](int a, int b) { return a + b; });
   EXPECT_EQ(plus.apply(2, 3), 5);
-  const auto three = kBaseSequencer.apply(std::make_tuple(1, std::string("b")), 'c');
+  const auto three = Implicits::kBaseSequencer.apply(std::make_tuple(1, std::string("b")), 'c');
   EXPECT_EQ(three, std::make_tuple(1, std::string("b"), 'c'));
 }
 
 TEST(Optioner, UnitEitherWay) {
-  EXPECT_EQ(kUnitOptioner.some(Unit{}), Unit{});
-  EXPECT_EQ(kUnitOptioner.none(), Unit{});
+  EXPECT_EQ(Implicits::kUnitOptioner.some(Unit{}), Unit{});
+  EXPECT_EQ(Implicits::kUnitOptioner.none(), Unit{});
 }
 
 }  // namespace
-}  // namespace grammo::Implicits
+}  // namespace grammo

@@ -6,13 +6,6 @@ namespace vantle::resolver {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const auto b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 using Path = std::vector<std::string>;
 
 // Whether path[from..] is exactly `rel`.
@@ -46,7 +39,7 @@ class PomHandler final : public XmlHandler {
 
   void end(const Path& path, const std::string& raw) override {
     if (!sawProject || path.size() < 2) return;
-    const std::string text = trim(raw);
+    const std::string text = xmlTrim(raw);
     if (inProfile(path)) {
       auto& prof = pom.profiles.back();
       if (tailIs(path, 3, {"id"})) prof.id = text;
@@ -147,13 +140,13 @@ class MetadataHandler final : public XmlHandler {
   MavenMetadata meta;
   void end(const Path& path, const std::string& raw) override {
     if (path.size() == 4 && path[1] == "versioning" && path[2] == "snapshot") {
-      if (path[3] == "timestamp") meta.snapshotTimestamp = trim(raw);
-      if (path[3] == "buildNumber") meta.snapshotBuildNumber = trim(raw);
+      if (path[3] == "timestamp") meta.snapshotTimestamp = xmlTrim(raw);
+      if (path[3] == "buildNumber") meta.snapshotBuildNumber = xmlTrim(raw);
     }
     if (path.size() == 5 && path[1] == "versioning" && path[2] == "snapshotVersions") {
-      if (path[4] == "classifier") classifier_ = trim(raw);
-      if (path[4] == "extension") extension_ = trim(raw);
-      if (path[4] == "value") value_ = trim(raw);
+      if (path[4] == "classifier") classifier_ = xmlTrim(raw);
+      if (path[4] == "extension") extension_ = xmlTrim(raw);
+      if (path[4] == "value") value_ = xmlTrim(raw);
     }
     if (path.size() == 4 && path[1] == "versioning" && path[2] == "snapshotVersions" &&
         path[3] == "snapshotVersion") {
@@ -163,10 +156,10 @@ class MetadataHandler final : public XmlHandler {
       value_.clear();
     }
     if (path.size() == 3 && path[1] == "versioning" && path[2] == "release")
-      meta.release = trim(raw);
+      meta.release = xmlTrim(raw);
     if (path.size() == 4 && path[1] == "versioning" && path[2] == "versions" &&
         path[3] == "version")
-      meta.versions.push_back(trim(raw));
+      meta.versions.push_back(xmlTrim(raw));
   }
 
  private:

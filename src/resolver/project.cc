@@ -5,17 +5,11 @@
 
 #include "base/system_properties.h"
 #include "resolver/version.h"
+#include "resolver/xml_events.h"
 
 namespace vantle::resolver {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const auto b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -65,12 +59,12 @@ std::string sub(const std::string& text, const Props& props) {
 
 PomDependency interpolate(const PomDependency& d, const Props& props) {
   PomDependency r = d;
-  r.groupId = trim(sub(d.groupId, props));
-  r.artifactId = trim(sub(d.artifactId, props));
-  r.version = trim(sub(d.version, props));
-  r.scope = trim(sub(d.scope, props));
-  r.type = trim(sub(d.type, props));
-  r.classifier = trim(sub(d.classifier, props));
+  r.groupId = xmlTrim(sub(d.groupId, props));
+  r.artifactId = xmlTrim(sub(d.artifactId, props));
+  r.version = xmlTrim(sub(d.version, props));
+  r.scope = xmlTrim(sub(d.scope, props));
+  r.type = xmlTrim(sub(d.type, props));
+  r.classifier = xmlTrim(sub(d.classifier, props));
   for (auto& e : r.exclusions) {
     e.organization = sub(e.organization, props);
     e.name = sub(e.name, props);
@@ -125,7 +119,7 @@ bool familyMatches(const std::string& family, const std::string& osName) {
 bool profileActive(const PomProfile& p, const Props& ownProps, const ActivationEnv& env) {
   if (!p.activation) return false;
   const auto& a = *p.activation;
-  if (a.activeByDefault && trim(*a.activeByDefault) == "true") return true;
+  if (a.activeByDefault && xmlTrim(*a.activeByDefault) == "true") return true;
   if (!a.hasConditions()) return false;
   if (a.jdk && !jdkMatches(*a.jdk, env.jdkVersion)) return false;
   auto ci = [](const std::string& want, const std::string& have) {
@@ -250,9 +244,9 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
     }
   };
   setBuiltIns(groupId, pom.artifactId, version);
-  groupId = trim(sub(groupId, props));
-  const std::string artifactId = trim(sub(pom.artifactId, props));
-  version = trim(sub(version, props));
+  groupId = xmlTrim(sub(groupId, props));
+  const std::string artifactId = xmlTrim(sub(pom.artifactId, props));
+  version = xmlTrim(sub(version, props));
   setBuiltIns(groupId, artifactId, version);
   if (badCoordinate(groupId) || badCoordinate(artifactId) || badCoordinate(version))
     return "Invalid coordinates " + groupId + ":" + artifactId + ":" + version;
@@ -321,8 +315,9 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
   auto project = std::make_shared<Project>();
   project->module = {groupId, artifactId};
   project->version = version;
-  project->packaging =
-      pom.packaging ? std::optional<std::string>(trim(sub(*pom.packaging, props))) : std::nullopt;
+  project->packaging = pom.packaging
+                           ? std::optional<std::string>(xmlTrim(sub(*pom.packaging, props)))
+                           : std::nullopt;
   for (const auto& d : rawManaged) {
     auto s = d;
     s = interpolate(s, statics);
@@ -359,9 +354,9 @@ std::variant<std::shared_ptr<const Project>, std::string, BuildNeeds> buildMaven
   if (pom.relocation) {
     const auto& r = *pom.relocation;
     Dependency rel;
-    rel.module.organization = r.groupId.empty() ? groupId : trim(sub(r.groupId, props));
-    rel.module.name = r.artifactId.empty() ? artifactId : trim(sub(r.artifactId, props));
-    rel.version = r.version.empty() ? version : trim(sub(r.version, props));
+    rel.module.organization = r.groupId.empty() ? groupId : xmlTrim(sub(r.groupId, props));
+    rel.module.name = r.artifactId.empty() ? artifactId : xmlTrim(sub(r.artifactId, props));
+    rel.version = r.version.empty() ? version : xmlTrim(sub(r.version, props));
     project->relocation = rel;
   }
   project->properties = std::move(props);

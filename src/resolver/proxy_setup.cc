@@ -10,13 +10,6 @@ namespace vantle::resolver {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const auto b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 class SettingsHandler final : public XmlHandler {
  public:
   std::vector<SettingsProxy> proxies;
@@ -27,7 +20,7 @@ class SettingsHandler final : public XmlHandler {
   void end(const std::vector<std::string>& path, const std::string& raw) override {
     if (path.size() != 4 || !inProxy(path) || proxies.empty()) return;
     auto& p = proxies.back();
-    const std::string v = trim(raw);
+    const std::string v = xmlTrim(raw);
     const auto& f = path[3];
     if (f == "active") p.active = v;
     if (f == "protocol") p.protocol = v;
@@ -58,7 +51,7 @@ ProxyConfig fromProperties(const std::string& scheme) {
   while (start <= nonProxy.size()) {
     auto end = nonProxy.find('|', start);
     if (end == std::string::npos) end = nonProxy.size();
-    std::string h = trim(nonProxy.substr(start, end - start));
+    std::string h = xmlTrim(nonProxy.substr(start, end - start));
     if (h.rfind("*.", 0) == 0) h = h.substr(1);
     if (!h.empty()) c.noProxy += (c.noProxy.empty() ? "" : ",") + h;
     start = end + 1;

@@ -4,6 +4,13 @@
 
 namespace vantle::resolver {
 
+std::string xmlTrim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  const auto b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
 namespace {
 
 struct State {

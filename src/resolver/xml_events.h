@@ -11,6 +11,9 @@
 
 namespace vantle::resolver {
 
+/// An element's text without the blanks (spaces, tabs, line ends) around it.
+std::string xmlTrim(const std::string& s);
+
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
