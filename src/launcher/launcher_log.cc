@@ -26,7 +26,8 @@ std::string formatLogTime(std::int64_t epochMillis) {
   // written digit by digit rather than through the formatted printing.
   char out[] = "0000-00-00T00:00:00Z";
   const auto put = [&out](std::size_t at, long value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) out[at + i] = static_cast<char>('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+      out[at + i] = static_cast<char>('0' + value % 10);
   };
   put(0, year, 4);
   put(5, static_cast<unsigned>(date.month()), 2);
