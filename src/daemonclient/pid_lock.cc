@@ -84,19 +84,26 @@ std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
   return parseLockInfo(*text);
 }
 
-bool PidLock::isHeldByLiveProcess(const LockInfo& info) {
-  const std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::of(info.pid);
-  if (!process || !process->isAlive()) return false;
+std::optional<fylo::ProcessHandle> PidLock::liveHolder(const LockInfo& info) {
+  std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::ofLive(info.pid);
+  if (!process) return std::nullopt;
   const std::optional<std::int64_t> start = process->startInstantMs();
-  return !start || *start == info.timestamp;
+  if (start && *start != info.timestamp) return std::nullopt;
+  return process;
 }
+
+bool PidLock::isHeldByLiveProcess(const LockInfo& info) { return liveHolder(info).has_value(); }
 
 bool PidLock::isLockValid() const {
   const std::optional<LockInfo> info = readLockInfo();
   return info && isHeldByLiveProcess(*info);
 }
 
-bool PidLock::probe() { return !isLockValid(); }
+bool PidLock::probe() {
+  const std::optional<LockInfo> info = readLockInfo();
+  probedHolder_ = info ? liveHolder(*info) : std::nullopt;
+  return !probedHolder_;
+}
 
 std::unique_ptr<Locked> PidLock::lock() {
   while (true) {

@@ -33,6 +33,9 @@ bool isDirectory(const std::string& file, bool followLinks) {
 // Makes one directory; an existing directory (not a link to one) is fine.
 // Returns false when a parent is missing.
 bool makeOneDir(const std::string& dir) {
+  // Mostly the directory is there already: one look instead of a refused
+  // creation and a look.
+  if (isDirectory(dir, false)) return true;
   if (::mkdir(dir.c_str(), 0777) == 0) return true;
   const int err = errno;
   if (err == EEXIST) {

@@ -44,6 +44,7 @@ fylo::Path LauncherLog::fileOf(const std::string& outDir, const fylo::Path& work
 
 void LauncherLog::log(std::string_view message) const {
   std::string line = formatLogTime(clock_->currentTimeMillis());
+  line.reserve(line.size() + message.size() + 2);
   line += ' ';
   line += message;
   line += '\n';
