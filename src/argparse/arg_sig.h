@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,14 +19,16 @@
 
 namespace clivo {
 
-/// The declaration of one field's option.
+/// The declaration of one field's option. Its texts are views of texts that
+/// outlive the parser (literals, in practice): the name is copied into the
+/// description, the help text never is, as it is only read when shown.
 struct arg {
   /// A custom long option name.
-  std::optional<std::string> name = std::nullopt;
+  std::optional<std::string_view> name = std::nullopt;
   /// The short option character; 0 means none.
   char16_t shortName = 0;
   /// The help text.
-  std::optional<std::string> doc = std::nullopt;
+  std::optional<std::string_view> doc = std::nullopt;
   /// The field name gives no long name (and a one-character one no short name).
   bool noDefaultName = false;
   /// A plain word may fill the option.
@@ -50,14 +53,15 @@ struct ArgSig {
   std::optional<std::string> defaultLongName;
   std::optional<std::string> argName;
   std::optional<char16_t> shortName;
-  std::optional<std::string> doc = std::nullopt;
+  /// A view of the declared help text (see `arg::doc`).
+  std::optional<std::string_view> doc = std::nullopt;
   std::shared_ptr<const DefaultFn> defaultFn;
   std::shared_ptr<const TokensReader> reader;
   bool positional = false;
   bool hidden = false;
 
   /// The description of field `name` declared by `a`. Fails for no input.
-  static ArgSig create(const std::string& name, const arg& a,
+  static ArgSig create(std::string name, const arg& a,
                        std::shared_ptr<const DefaultFn> defaultFn,
                        std::shared_ptr<const TokensReader> reader);
 
