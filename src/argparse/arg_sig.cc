@@ -11,10 +11,9 @@ std::string optionalText(const std::optional<std::string_view>& v) {
   return v ? "Some(" + std::string(*v) + ")" : "None";
 }
 
-// The reader of a description; a description always has one.
-const std::shared_ptr<const TokensReader>& checkedReader(const ArgSig& sig) {
+// Every description has a reader.
+void requireReader(const ArgSig& sig) {
   if (!sig.reader) throw vantle::base::MatchError("ArgSig without a reader");
-  return sig.reader;
 }
 
 void mix(std::size_t& h, std::size_t v) noexcept {
@@ -23,8 +22,7 @@ void mix(std::size_t& h, std::size_t v) noexcept {
 
 }  // namespace
 
-ArgSig ArgSig::create(std::string name, const arg& a,
-                      std::shared_ptr<const DefaultFn> defaultFn,
+ArgSig ArgSig::create(std::string name, const arg& a, std::shared_ptr<const DefaultFn> defaultFn,
                       std::shared_ptr<const TokensReader> reader) {
   // One UTF-16 unit never takes more than four bytes.
   const bool oneChar = name.size() <= 4 && vantle::base::utf16Length(name) == 1;
@@ -95,12 +93,22 @@ MainData::MainData(std::optional<std::string> mainName, std::string defaultName,
       argSigs0_(std::move(argSigs0)),
       doc_(std::move(doc)),
       invokeRaw_(std::make_shared<const InvokeRaw>(std::move(invokeRaw))) {
-  flattened_.reserve(argSigs0_.size());
-  for (const ArgSig& sig : argSigs0_) flattened_.emplace_back(sig, checkedReader(sig));
-  rendered_.reserve(flattened_.size());
-  for (const auto& [sig, reader] : flattened_) {
-    if (!sig.hidden && !reader->isConstant()) rendered_.push_back(sig);
+  for (const ArgSig& sig : argSigs0_) requireReader(sig);
+}
+
+FlatArgSigs MainData::flattenedArgSigs() const {
+  FlatArgSigs flattened;
+  flattened.reserve(argSigs0_.size());
+  for (const ArgSig& sig : argSigs0_) flattened.emplace_back(sig, sig.reader);
+  return flattened;
+}
+
+std::vector<ArgSig> MainData::renderedArgSigs() const {
+  std::vector<ArgSig> rendered;
+  for (const ArgSig& sig : argSigs0_) {
+    if (!sig.hidden && !sig.reader->isConstant()) rendered.push_back(sig);
   }
+  return rendered;
 }
 
 bool operator==(const MainData& a, const MainData& b) noexcept {
@@ -129,6 +137,9 @@ std::optional<std::string> MainData::mappedName(const NameMapper& nameMapper) co
   return nameMapper(defaultName_);
 }
 
-FlatArgSigs MainData::flatten(const ArgSig& sig) { return {{sig, checkedReader(sig)}}; }
+FlatArgSigs MainData::flatten(const ArgSig& sig) {
+  requireReader(sig);
+  return {{sig, sig.reader}};
+}
 
 }  // namespace clivo

@@ -61,8 +61,7 @@ struct ArgSig {
   bool hidden = false;
 
   /// The description of field `name` declared by `a`. Fails for no input.
-  static ArgSig create(std::string name, const arg& a,
-                       std::shared_ptr<const DefaultFn> defaultFn,
+  static ArgSig create(std::string name, const arg& a, std::shared_ptr<const DefaultFn> defaultFn,
                        std::shared_ptr<const TokensReader> reader);
 
   /// `argName`, else the mapped name, else `defaultLongName`.
@@ -93,8 +92,7 @@ using InvokeRaw = std::function<std::any(const std::any& base, std::vector<std::
 /// object, shared by copies) are.
 class MainData {
  public:
-  /// Derives `flattenedArgSigs` and `renderedArgSigs`. A description whose
-  /// reader is missing raises `MatchError`.
+  /// A description whose reader is missing raises `MatchError`.
   MainData(std::optional<std::string> mainName, std::string defaultName,
            std::vector<ArgSig> argSigs0, std::optional<std::string> doc, InvokeRaw invokeRaw);
 
@@ -103,9 +101,12 @@ class MainData {
   const std::vector<ArgSig>& argSigs0() const noexcept { return argSigs0_; }
   const std::optional<std::string>& doc() const noexcept { return doc_; }
   const InvokeRaw& invokeRaw() const noexcept { return *invokeRaw_; }
-  const FlatArgSigs& flattenedArgSigs() const noexcept { return flattened_; }
-  /// The descriptions shown in signatures: not hidden, reader not constant.
-  const std::vector<ArgSig>& renderedArgSigs() const noexcept { return rendered_; }
+  /// The (description, reader) pairs of every description, in field order;
+  /// made on each call (a parse groups the descriptions themselves).
+  FlatArgSigs flattenedArgSigs() const;
+  /// The descriptions shown in signatures, in field order: not hidden, reader
+  /// not constant. Made on each call, as only failure texts need them.
+  std::vector<ArgSig> renderedArgSigs() const;
 
   /// `mainName`, else the mapped name, else `defaultName`.
   std::string name(const NameMapper& nameMapper) const;
@@ -125,8 +126,6 @@ class MainData {
   std::vector<ArgSig> argSigs0_;
   std::optional<std::string> doc_;
   std::shared_ptr<const InvokeRaw> invokeRaw_;
-  FlatArgSigs flattened_;
-  std::vector<ArgSig> rendered_;
 };
 
 }  // namespace clivo

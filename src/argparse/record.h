@@ -118,12 +118,12 @@ class Record {
         sigs.push_back(std::move(f.sig));
         assigns.push_back(std::move(f.assign));
       }
-      return Parts(std::move(sigs), [assigns = std::move(assigns)](const B&,
-                                                                   std::vector<std::any>& values) {
-        R record{};
-        for (std::size_t i = 0; i < assigns.size(); ++i) assigns[i](record, values[i]);
-        return record;
-      });
+      return Parts(std::move(sigs),
+                   [assigns = std::move(assigns)](const B&, std::vector<std::any>& values) {
+                     R record{};
+                     for (std::size_t i = 0; i < assigns.size(); ++i) assigns[i](record, values[i]);
+                     return record;
+                   });
     }
 
     std::vector<ArgSig> sigs;
@@ -143,11 +143,11 @@ class Record {
   }
 
   static MainData makeMain(Parts parts, MainDecl decl) {
-    return MainData(std::move(decl.name), "apply", std::move(parts.sigs), std::move(decl.doc),
-                    [builder = std::move(parts.builder)](const std::any& base,
-                                                         std::vector<std::any>& values) {
-                      return std::any(builder(*std::any_cast<const B*>(base), values));
-                    });
+    return MainData(
+        std::move(decl.name), "apply", std::move(parts.sigs), std::move(decl.doc),
+        [builder = std::move(parts.builder)](const std::any& base, std::vector<std::any>& values) {
+          return std::any(builder(*std::any_cast<const B*>(base), values));
+        });
   }
 
   std::shared_ptr<const B> base_;

@@ -30,8 +30,9 @@ auto initial() {
 }
 
 base::Deferred<fylo::Path> homeDefault() {
-  return base::Deferred<fylo::Path>::of(
-      [] { return detail::homeOrFallback([] { return fylo::home(); }, [] { return fylo::pwd(); }); });
+  return base::Deferred<fylo::Path>::of([] {
+    return detail::homeOrFallback([] { return fylo::home(); }, [] { return fylo::pwd(); });
+  });
 }
 
 const char* const kTickerDoc =
