@@ -12,6 +12,10 @@ if(VANTLE_SANITIZE)
   add_compile_options(-fsanitize=${VANTLE_SANITIZE} -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VANTLE_SANITIZE})
+else()
+  # One section per function and object: the shipped executables drop what
+  # nothing reaches and place the warm road's code together.
+  add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
 # Applies the project's warnings to one target.
@@ -50,7 +54,7 @@ function(vantle_static_executable target)
     # instead of a table of hundreds.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed
                         -Wl,--undefined=fegetround,--undefined=fesetround
-                        -Wl,-z,pack-relative-relocs)
+                        -Wl,-z,pack-relative-relocs -Wl,--gc-sections)
     find_library(VANTLE_STATIC_libm NAMES libm.a)
     if(VANTLE_STATIC_libm)
       target_link_libraries(${target} PRIVATE "${VANTLE_STATIC_libm}")

@@ -88,19 +88,21 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
   return exitCode;
 }
 
-DaemonRpc::Initialize VantleServerLauncher::handshake(
-    const std::optional<fylo::Path>& javaHome) const {
-  return DaemonRpc::Initialize{
+std::string VantleServerLauncher::handshake(const std::optional<fylo::Path>& javaHome) const {
+  const std::string javaVersion = javaVersionOf(javaHome);
+  const std::map<std::string, std::string> userSpecifiedProperties =
+      client::getUserSetProperties();
+  return DaemonRpc::initializeLine(DaemonRpc::InitializeRef{
       .interactive = constants::hasConsole(),
       .clientPid = fylo::currentPid(),
       .clientVantleVersion = constants::BuildInfo::vantleVersion,
-      .clientJavaVersion = javaVersionOf(javaHome),
+      .clientJavaVersion = javaVersion,
       .clientJvmOpts = jvmOpts,
       .args = args,
       .env = env,
-      .userSpecifiedProperties = client::getUserSetProperties(),
+      .userSpecifiedProperties = userSpecifiedProperties,
       .vantleRepositories = vantleRepositories,
-  };
+  });
 }
 
 void VantleServerLauncher::failForTesting(const std::shared_ptr<DaemonRpc::Client>& client,
@@ -139,7 +141,7 @@ std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
   std::int32_t exitCode;
   try {
     rpc::SocketStreams streams = rpc::openSocketStreams(fylo::Fd::borrow(connection.fd()));
-    std::shared_ptr<DaemonRpc::Client> client = DaemonRpc::createClient(
+    std::unique_ptr<DaemonRpc::Client> client = DaemonRpc::createClient(
         handshake(javaHome), std::move(streams.reader), std::move(streams.printer),
         [&outRelay](const rpc::RpcConsole::Message& m) { outRelay.handle(m); },
         [&errRelay](const rpc::RpcConsole::Message& m) { errRelay.handle(m); },
@@ -149,7 +151,7 @@ std::int32_t VantleServerLauncher::runRpc(client::Socket& connection,
       client->close();
       exitCode = *received;
     } else {
-      failForTesting(client, daemonDir, log);
+      failForTesting(std::shared_ptr<DaemonRpc::Client>(std::move(client)), daemonDir, log);
     }
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();

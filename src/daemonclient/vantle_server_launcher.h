@@ -74,8 +74,8 @@ struct VantleServerLauncher {
                       const fylo::Path& daemonDir, const base::LogSink& log) const;
 
  private:
-  /// The handshake of this run.
-  DaemonRpc::Initialize handshake(const std::optional<fylo::Path>& javaHome) const;
+  /// The handshake line of this run.
+  std::string handshake(const std::optional<fylo::Path>& javaHome) const;
   /// The forced-failure path: sends the run command on another thread, then
   /// fails with "Force failure for testing: <daemonDir>" after the delay.
   [[noreturn]] void failForTesting(const std::shared_ptr<DaemonRpc::Client>& client,

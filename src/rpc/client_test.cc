@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "daemonapi/serialized_exception.h"
 #include "rpc/daemon_rpc_client.h"
+#include "rpc/envelopes.h"
 #include "rpc/test_peer.h"
 #include "serial/core/trace_visitor.h"
 
@@ -230,6 +231,51 @@ TEST(VantleRpcClient, RaisesTheDaemonsErrorChain) {
                               "\n")
                 .outcome,
             "java.lang.RuntimeException: causeChain must be non-empty");
+}
+
+// What the general decoding makes of a Response line: the client takes a
+// short cut for the answer that carries a result, and must agree with it.
+std::string generalOutcome(const std::string& line) {
+  try {
+    using In = VantleRpcServerToClient<quarjson::Value>;
+    const auto envelope =
+        quarlo::read(line, In::codec({quarlo::JsValueR(), quarlo::JsValueW()}).reader);
+    const auto& outcome = std::get<0>(envelope).data;
+    if (outcome.isRight()) {
+      return "exitCode " +
+             std::to_string(
+                 quarlo::read(outcome.rightValue(), D::RunCommandResult::rw().reader).exitCode);
+    }
+    throw api::daemon::SerializedException::from(outcome.leftValue().exceptions);
+  } catch (...) {
+    return errorText(std::current_exception());
+  }
+}
+
+TEST(VantleRpcClient, TheResultShortCutAgreesWithTheGeneralDecoding) {
+  const std::string head = R"({"$type":"Response","data":[1,)";
+  for (const char* rest : {
+           R"({"exitCode":3}]})",
+           R"({"exitCode":3,"metadata":"m"}]})",
+           R"({"metadata":"m","exitCode":-2,"extra":[{}]}]})",
+           R"({"exitCode":3,"exitCode":4}]})",
+           R"( {"exitCode":4} ]})",
+           R"(null]})",
+           R"({}]})",
+           R"({"exitCode":"x"}]})",
+           R"({"exitCode":1.5}]})",
+           R"([1,2]]})",
+           R"({"exitCode":1},2]})",
+           R"({"exitCode":1}]} )",
+           R"({"exitCode":1]})",
+           R"(]})",
+           R"({"exitCode":1}]}]})",
+           R"({"exitCode":5}],"data":[1,{"exitCode":6}]})",
+           R"({"exitCode":5}],"$type":"Ask"})",
+       }) {
+    const std::string line = head + rest;
+    EXPECT_EQ(Conversation::run(line + "\n").outcome, generalOutcome(line)) << line;
+  }
 }
 
 TEST(VantleRpcClient, EndOfInputBeforeTheResponse) {

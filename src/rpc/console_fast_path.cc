@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kStdoutHead = R"({"$type":"Stdout","msg":{"$type":"Print","s":")";
 constexpr std::string_view kStderrHead = R"({"$type":"Stderr","msg":{"$type":"Print","s":")";
 constexpr std::string_view kTail = R"("}})";
+constexpr std::string_view kResultHead = R"({"$type":"Response","data":[1,)";
+constexpr std::string_view kResultTail = "]}";
 
 int hexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -148,6 +150,15 @@ ConsoleLine decodeConsolePrint(std::string_view line, std::string& text) {
     return ConsoleLine::None;
   }
   return which;
+}
+
+std::optional<std::string_view> responseResultText(std::string_view line) {
+  if (line.size() < kResultHead.size() + kResultTail.size() || !line.starts_with(kResultHead) ||
+      !line.ends_with(kResultTail)) {
+    return std::nullopt;
+  }
+  return line.substr(kResultHead.size(),
+                     line.size() - kResultHead.size() - kResultTail.size());
 }
 
 }  // namespace vantle::rpc

@@ -4,9 +4,11 @@
 // a buffer that is reused from line to line. Any other line, and any such
 // line whose text holds something unusual (a control character, a malformed
 // escape), is left to the general decoding, which gives the same message or
-// the same error.
+// the same error. The answer to the launcher's request has a short cut of its
+// own: the text of its result is found without decoding the envelope.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,11 @@ enum class ConsoleLine { None, Stdout, Stderr };
 /// leaves `text` in an unspecified state and the line to the general
 /// decoding.
 ConsoleLine decodeConsolePrint(std::string_view line, std::string& text);
+
+/// The text of VALUE in a line of exactly the form
+/// {"$type":"Response","data":[1,VALUE]} (a response carrying a result), or
+/// nothing for any other line. VALUE is not looked at: a text that is not
+/// one JSON value is for the general decoding to report.
+std::optional<std::string_view> responseResultText(std::string_view line);
 
 }  // namespace vantle::rpc

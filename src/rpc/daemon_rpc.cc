@@ -1,6 +1,7 @@
 #include "rpc/daemon_rpc.h"
 
 #include "daemonapi/launcher_subprocess_rw.h"
+#include "serial/json/renderer.h"
 #include "serial/typed/codec.h"
 #include "serial/typed/tagged.h"
 
@@ -19,7 +20,91 @@ quarlo::Member<M> request(const char* family, const char* name, quarlo::ReadWrit
   return quarlo::member<M>(std::string(family) + name, name, std::move(codec));
 }
 
+using Renderer = quarjson::BaseCharRenderer;
+
+void writeStrings(Renderer& r, const std::vector<std::string>& items) {
+  r.openContainer('[');
+  for (const std::string& item : items) {
+    r.writeString(item);
+    r.arrayValueDone();
+  }
+  r.closeContainer(']');
+}
+
+void writeStringMap(Renderer& r, const std::map<std::string, std::string>& entries) {
+  r.openContainer('{');
+  for (const auto& [key, value] : entries) {
+    r.writeKey(key);
+    r.writeString(value);
+    r.objectValueDone();
+  }
+  r.closeContainer('}');
+}
+
+std::size_t textSize(const std::vector<std::string>& items) {
+  std::size_t n = 0;
+  for (const std::string& item : items) n += item.size() + 3;
+  return n;
+}
+
+std::size_t textSize(const std::map<std::string, std::string>& entries) {
+  std::size_t n = 0;
+  for (const auto& [key, value] : entries) n += key.size() + value.size() + 6;
+  return n;
+}
+
 }  // namespace
+
+std::string initializeLine(const InitializeRef& init) {
+  std::string line;
+  // Room for the whole line when nothing needs an escape, and for a short
+  // line after it, so that the text is not copied while it grows.
+  line.reserve(256 + init.clientVantleVersion.size() + init.clientJavaVersion.size() +
+               textSize(init.clientJvmOpts) + textSize(init.args) + textSize(init.env) +
+               textSize(init.userSpecifiedProperties) + textSize(init.vantleRepositories));
+  Renderer r(line, -1, false);
+  r.openContainer('{');
+  r.writeKey("interactive");
+  if (init.interactive) {
+    r.writeTrue();
+  } else {
+    r.writeFalse();
+  }
+  r.objectValueDone();
+  r.writeKey("clientPid");
+  r.visitInt64(init.clientPid, -1);
+  r.objectValueDone();
+  r.writeKey("clientVantleVersion");
+  r.writeString(init.clientVantleVersion);
+  r.objectValueDone();
+  r.writeKey("clientJavaVersion");
+  r.writeString(init.clientJavaVersion);
+  r.objectValueDone();
+  r.writeKey("clientJvmOpts");
+  writeStrings(r, init.clientJvmOpts);
+  r.objectValueDone();
+  r.writeKey("args");
+  writeStrings(r, init.args);
+  r.objectValueDone();
+  r.writeKey("env");
+  writeStringMap(r, init.env);
+  r.objectValueDone();
+  r.writeKey("userSpecifiedProperties");
+  writeStringMap(r, init.userSpecifiedProperties);
+  r.objectValueDone();
+  r.writeKey("vantleRepositories");
+  writeStrings(r, init.vantleRepositories);
+  r.objectValueDone();
+  r.closeContainer('}');
+  return line;
+}
+
+std::string initializeLine(const Initialize& init) {
+  return initializeLine(InitializeRef{init.interactive, init.clientPid, init.clientVantleVersion,
+                                      init.clientJavaVersion, init.clientJvmOpts, init.args,
+                                      init.env, init.userSpecifiedProperties,
+                                      init.vantleRepositories});
+}
 
 const quarlo::ReadWriter<Initialize>& Initialize::rw() {
   static const quarlo::ReadWriter<Initialize> codec = quarlo::record<Initialize>(

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,25 @@ struct Initialize {
   friend bool operator==(const Initialize&, const Initialize&) = default;
   static const quarlo::ReadWriter<Initialize>& rw();
 };
+
+/// The handshake's values where they already live, so that its line can be
+/// written without copying them into an `Initialize` first.
+struct InitializeRef {
+  bool interactive;
+  std::int64_t clientPid;
+  std::string_view clientVantleVersion;
+  std::string_view clientJavaVersion;
+  const std::vector<std::string>& clientJvmOpts;
+  const std::vector<std::string>& args;
+  const std::map<std::string, std::string>& env;
+  const std::map<std::string, std::string>& userSpecifiedProperties;
+  const std::vector<std::string>& vantleRepositories;
+};
+
+/// The handshake's line: the text that `Initialize::rw()` writes for the
+/// same values, rendered straight from them.
+std::string initializeLine(const InitializeRef& initialize);
+std::string initializeLine(const Initialize& initialize);
 
 /// The daemon's answer to `RunCommand`: {"exitCode":N} and "metadata" when
 /// it is not empty.

@@ -62,7 +62,7 @@ SubprocessResult runSubprocess(const ServerToClient::RunSubprocess& request,
 
 }  // namespace
 
-std::unique_ptr<Client> createClient(const Initialize& initialize,
+std::unique_ptr<Client> createClient(std::string handshakeLine,
                                      std::unique_ptr<rpc::WireLineReader> serverToClient,
                                      std::unique_ptr<rpc::WirePrinter> clientToServer,
                                      rpc::ConsoleHandler stdoutHandler,
@@ -71,9 +71,23 @@ std::unique_ptr<Client> createClient(const Initialize& initialize,
   auto transport = std::make_unique<rpc::VantleRpcWireTransport>(
       kTransportName, std::move(serverToClient), std::move(clientToServer));
   auto dispatcher = std::make_shared<Dispatcher>(std::move(runSubprocess));
-  return Client::create(initialize, std::move(transport), api::daemon::Logger::Actions::noOp(),
-                        std::move(stdoutHandler), std::move(stderrHandler), std::move(dispatcher),
-                        Initialize::rw().writer, ClientToServer::rw(), ServerToClient::rw().reader);
+  return Client::create(std::move(handshakeLine), std::move(transport),
+                        api::daemon::Logger::Actions::noOp(), std::move(stdoutHandler),
+                        std::move(stderrHandler), std::move(dispatcher), ClientToServer::rw(),
+                        []() -> const quarlo::Reader<ServerToClient::Message>& {
+                          return ServerToClient::rw().reader;
+                        });
+}
+
+std::unique_ptr<Client> createClient(const Initialize& initialize,
+                                     std::unique_ptr<rpc::WireLineReader> serverToClient,
+                                     std::unique_ptr<rpc::WirePrinter> clientToServer,
+                                     rpc::ConsoleHandler stdoutHandler,
+                                     rpc::ConsoleHandler stderrHandler,
+                                     RunSubprocessHandler runSubprocess) {
+  return createClient(initializeLine(initialize), std::move(serverToClient),
+                      std::move(clientToServer), std::move(stdoutHandler),
+                      std::move(stderrHandler), std::move(runSubprocess));
 }
 
 RunSubprocessHandler defaultRunSubprocessWithStreams(std::optional<Streams> streams) {

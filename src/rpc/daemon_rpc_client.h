@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "fsproc/stream.h"
 #include "rpc/daemon_rpc.h"
@@ -36,9 +37,17 @@ inline constexpr const char* kTransportName = "DaemonRpcClient";
 
 /// A client over a transport named "DaemonRpcClient" on the two streams,
 /// with the do-nothing logger, the console handlers and the dispatcher
-/// around `runSubprocess`. It writes the handshake line and nothing else;
-/// the caller sends its request with `apply` and closes the client (which
-/// closes the transport) when the run is over.
+/// around `runSubprocess`, whose handshake is `handshakeLine` (as
+/// `initializeLine` writes it). It writes nothing itself: the handshake goes
+/// out with the caller's request (`apply`), in one write; the caller closes
+/// the client (which closes the transport) when the run is over.
+std::unique_ptr<Client> createClient(std::string handshakeLine,
+                                     std::unique_ptr<rpc::WireLineReader> serverToClient,
+                                     std::unique_ptr<rpc::WirePrinter> clientToServer,
+                                     rpc::ConsoleHandler stdoutHandler,
+                                     rpc::ConsoleHandler stderrHandler,
+                                     RunSubprocessHandler runSubprocess);
+/// `createClient` with the line of `initialize`.
 std::unique_ptr<Client> createClient(const Initialize& initialize,
                                      std::unique_ptr<rpc::WireLineReader> serverToClient,
                                      std::unique_ptr<rpc::WirePrinter> clientToServer,

@@ -8,11 +8,13 @@
 // [1, value].
 #pragma once
 
+#include <string>
 #include <variant>
 
 #include "rpc/rpc_console.h"
 #include "rpc/rpc_logger.h"
 #include "rpc/rpc_throwable.h"
+#include "serial/json/renderer.h"
 #include "serial/typed/codec.h"
 #include "serial/typed/tagged.h"
 
@@ -54,6 +56,20 @@ struct VantleRpcClientToServer {
         quarlo::member<Response>("Response", "Response",
                                  quarlo::record<Response>(quarlo::field("data", &Response::data,
                                                                         detail::outcomeRw(data)))));
+  }
+
+  /// Appends the text of `Ask{data}` to `text`: what `codec` writes for it,
+  /// rendered without building the family.
+  static void appendAsk(std::string& text, const Data& data, const quarlo::Writer<Data>& writer) {
+    quarjson::BaseCharRenderer r(text, -1, false);
+    r.openContainer('{');
+    r.writeKey(quarlo::kTagKey);
+    r.writeString("Ask");
+    r.objectValueDone();
+    r.writeKey("data");
+    writer.write(r, data);
+    r.objectValueDone();
+    r.closeContainer('}');
   }
 };
 

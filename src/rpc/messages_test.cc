@@ -223,6 +223,42 @@ TEST(DaemonRpcMessages, HandshakeWritesAllNineKeysInOrder) {
           "clientJvmOpts, args, env, userSpecifiedProperties, vantleRepositories at index 19");
 }
 
+// The handshake's line is rendered without the codec: it must be the text
+// the codec writes, escapes, non-ASCII text, lone surrogates and texts longer
+// than the renderer's drain included.
+TEST(DaemonRpcMessages, TheHandshakeLineIsWhatTheCodecWrites) {
+  const std::string longText(3000, 'x');
+  std::map<std::string, std::string> manyEntries;
+  for (int i = 0; i < 300; ++i) manyEntries["KEY_" + std::to_string(i)] = "value " + longText.substr(0, i);
+  const std::vector<D::Initialize> cases = {
+      {},
+      {true, -1, "0.1.0", "", {}, {"exit=0", "compile", "test"}, {{"A", "1"}}, {}, {}},
+      {false,
+       std::int64_t{1} << 60,
+       "v\"1\\",
+       "/opt/j\u00e9dk",
+       {"-Dx=\n\t\u0001", ""},
+       {"caf\xc3\xa9", "\xed\xa0\x80lone", "\xf0\x9f\x98\x80"},
+       {{"", ""}, {"K\"Y", "v\u007f"}, {"LONG", longText}},
+       {{"p", "\xe2\x80\xa8"}},
+       {"central", "ivy2Local"}},
+      {false, 7, longText, longText, {longText}, {longText, longText}, manyEntries, manyEntries,
+       {longText}},
+  };
+  for (const D::Initialize& init : cases) {
+    EXPECT_EQ(D::initializeLine(init), quarlo::write(init, D::Initialize::rw().writer));
+  }
+}
+
+// So is the launcher's Ask.
+TEST(Envelopes, TheAskIsWhatTheCodecWrites) {
+  using Out = VantleRpcClientToServer<D::ClientToServer::Message>;
+  std::string text = "before\n";
+  Out::appendAsk(text, D::ClientToServer::RunCommand{}, D::ClientToServer::rw().writer);
+  EXPECT_EQ(text, "before\n" + quarlo::write(Out::Message(Out::Ask{D::ClientToServer::RunCommand{}}),
+                                            Out::codec(D::ClientToServer::rw()).writer));
+}
+
 TEST(DaemonRpcMessages, RunCommandAndItsResult) {
   expectAll(
       {

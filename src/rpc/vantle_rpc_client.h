@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -37,16 +38,40 @@ using ConsoleHandler = std::function<void(const RpcConsole::Message&)>;
 /// and the transport's name.
 std::string daemonTerminatedMessage(const std::string& transportName);
 
+/// The JSON value of `text` as a tree, or nothing when `text` is not
+/// exactly one JSON value.
+std::optional<quarjson::Value> parseValue(std::string_view text);
+
 /// ClientToServer and ServerToClient are the launcher's and the daemon's
 /// request families (std::variant of request types).
 template <class ClientToServer, class ServerToClient>
 class VantleRpcClient {
  public:
   using Channel = VantleRpcChannel<ServerToClient>;
+  /// Gives the reader of the daemon's requests; asked once, at the first one.
+  using RequestReaderSource = const quarlo::Reader<ServerToClient>& (*)();
+
+  /// A client whose handshake is `handshakeLine` (the bare record, no
+  /// envelope). The line goes out in front of the first request, in the
+  /// same write, or alone when the client is closed or dropped before any
+  /// request; nothing is waited for. `log` gets the client's debug lines and
+  /// the daemon's log lines.
+  static std::unique_ptr<VantleRpcClient> create(
+      std::string handshakeLine, std::unique_ptr<VantleRpcWireTransport> wireTransport,
+      api::daemon::Logger::Actions& log, ConsoleHandler stdoutHandler, ConsoleHandler stderrHandler,
+      std::shared_ptr<Channel> serverMessageHandler,
+      const quarlo::ReadWriter<ClientToServer>& clientToServerRw,
+      RequestReaderSource serverToClientReader) {
+    std::unique_ptr<VantleRpcClient> client(new VantleRpcClient(
+        std::move(wireTransport), log, std::move(stdoutHandler), std::move(stderrHandler),
+        std::move(serverMessageHandler), clientToServerRw.writer));
+    client->pendingHandshake_ = std::move(handshakeLine);
+    client->serverRequestReaderSource_ = serverToClientReader;
+    return client;
+  }
 
   /// Writes `initialize` at once as one line holding the bare record (no
-  /// envelope) and returns the client, waiting for no answer. `log` gets
-  /// the client's debug lines and the daemon's log lines.
+  /// envelope) and returns the client, waiting for no answer.
   template <class Init>
   static std::unique_ptr<VantleRpcClient> create(
       const Init& initialize, std::unique_ptr<VantleRpcWireTransport> wireTransport,
@@ -56,13 +81,20 @@ class VantleRpcClient {
       const quarlo::Reader<ServerToClient>& serverToClientReader) {
     std::unique_ptr<VantleRpcClient> client(new VantleRpcClient(
         std::move(wireTransport), log, std::move(stdoutHandler), std::move(stderrHandler),
-        std::move(serverMessageHandler), clientToServerRw, serverToClientReader));
+        std::move(serverMessageHandler), clientToServerRw.writer));
+    client->serverRequestReader_ = serverToClientReader;
     client->wireTransport_->writeSerialized(initialize, initializeWriter);
     return client;
   }
 
   VantleRpcClient(const VantleRpcClient&) = delete;
   VantleRpcClient& operator=(const VantleRpcClient&) = delete;
+  ~VantleRpcClient() {
+    try {
+      sendPendingHandshake();
+    } catch (...) {
+    }
+  }
 
   /// Sends the request and returns the daemon's response, decoded with the
   /// request's `responseRw`, serving everything that arrives before it.
@@ -75,8 +107,11 @@ class VantleRpcClient {
   template <class M>
   typename M::ResponseType apply(const M& request);
 
-  /// Closes the wire transport.
-  void close() { wireTransport_->close(); }
+  /// Closes the wire transport (after sending a handshake still held).
+  void close() {
+    sendPendingHandshake();
+    wireTransport_->close();
+  }
 
   VantleRpcWireTransport& wireTransport() noexcept { return *wireTransport_; }
 
@@ -87,19 +122,36 @@ class VantleRpcClient {
   VantleRpcClient(std::unique_ptr<VantleRpcWireTransport> wireTransport,
                   api::daemon::Logger::Actions& log, ConsoleHandler stdoutHandler,
                   ConsoleHandler stderrHandler, std::shared_ptr<Channel> serverMessageHandler,
-                  const quarlo::ReadWriter<ClientToServer>& clientToServerRw,
-                  const quarlo::Reader<ServerToClient>& serverToClientReader)
+                  const quarlo::Writer<ClientToServer>& clientToServerWriter)
       : wireTransport_(std::move(wireTransport)),
         log_(log),
         stdout_(std::move(stdoutHandler)),
         stderr_(std::move(stderrHandler)),
         currentServerMessageHandler_(std::move(serverMessageHandler)),
-        askWriter_(OutEnvelope::codec(clientToServerRw).writer),
-        serverRequestReader_(serverToClientReader),
-        envelopeReader_(InEnvelope::codec({quarlo::JsValueR(), quarlo::JsValueW()}).reader),
+        requestWriter_(clientToServerWriter),
         logDebug_([this](std::string_view text) {
           log_.debug("[RPC:" + wireTransport_->name() + "] " + std::string(text));
         }) {}
+
+  // The envelope reader of every client of this kind, built at the first
+  // line that needs it.
+  static const quarlo::Reader<typename InEnvelope::Message>& envelopeReader() {
+    static const quarlo::Reader<typename InEnvelope::Message> reader =
+        InEnvelope::codec({quarlo::JsValueR(), quarlo::JsValueW()}).reader;
+    return reader;
+  }
+
+  const quarlo::Reader<ServerToClient>& serverRequestReader() {
+    if (!serverRequestReader_.shared()) serverRequestReader_ = serverRequestReaderSource_();
+    return serverRequestReader_;
+  }
+
+  void sendPendingHandshake() {
+    if (!pendingHandshake_) return;
+    const std::string line = std::move(*pendingHandshake_);
+    pendingHandshake_.reset();
+    wireTransport_->write(line);
+  }
 
   void handleServerMessage(const ServerToClient& request);
 
@@ -108,9 +160,11 @@ class VantleRpcClient {
   ConsoleHandler stdout_;
   ConsoleHandler stderr_;
   const std::shared_ptr<Channel> currentServerMessageHandler_;
-  quarlo::Writer<typename OutEnvelope::Message> askWriter_;
+  quarlo::Writer<ClientToServer> requestWriter_;
+  // The handshake until it is sent.
+  std::optional<std::string> pendingHandshake_;
   quarlo::Reader<ServerToClient> serverRequestReader_;
-  quarlo::Reader<typename InEnvelope::Message> envelopeReader_;
+  RequestReaderSource serverRequestReaderSource_ = nullptr;
   LogLine logDebug_;
   // The one Print message that relayed console lines are decoded into.
   RpcConsole::Message relayed_ = RpcConsole::Print{std::string()};
@@ -120,9 +174,17 @@ template <class ClientToServer, class ServerToClient>
 template <class M>
 typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(const M& request) {
   using Response = typename M::ResponseType;
-  wireTransport_->writeSerialized(
-      typename OutEnvelope::Message(typename OutEnvelope::Ask{ClientToServer(request)}),
-      askWriter_);
+  {
+    // A handshake still held goes out in the same write, on the line before.
+    std::string text;
+    if (pendingHandshake_) {
+      text = std::move(*pendingHandshake_);
+      pendingHandshake_.reset();
+      text += '\n';
+    }
+    OutEnvelope::appendAsk(text, ClientToServer(request), requestWriter_);
+    wireTransport_->write(text);
+  }
   const quarlo::ReadWriter<Response>& responseRw = request.responseRw();
   for (;;) {
     const auto line = wireTransport_->nextUncheckedLine(logDebug_);
@@ -142,7 +204,12 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
       continue;
     }
     checkUtf8(*line);
-    auto envelope = quarlo::read(JsonTextView{*line}, envelopeReader_);
+    // So is the answer that carries a result: its result alone is decoded,
+    // as the general decoding would find it.
+    if (const auto result = responseResultText(*line)) {
+      if (auto value = parseValue(*result)) return quarlo::read(*value, responseRw.reader);
+    }
+    auto envelope = quarlo::read(JsonTextView{*line}, envelopeReader());
     switch (envelope.index()) {
       case 0: {  // Response
         auto& outcome = std::get<0>(envelope).data;
@@ -150,7 +217,7 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
         throw api::daemon::SerializedException::from(outcome.leftValue().exceptions);
       }
       case 1:  // Ask
-        handleServerMessage(quarlo::read(std::get<1>(envelope).data, serverRequestReader_));
+        handleServerMessage(quarlo::read(std::get<1>(envelope).data, serverRequestReader()));
         break;
       case 2:  // Log
         RpcLogger::logTo(log_, std::get<2>(envelope).message);
@@ -182,8 +249,9 @@ void VantleRpcClient<ClientToServer, ServerToClient>::handleServerMessage(
           response.data =
               detail::Outcome<Result>::left(RpcThrowable::fromThrowable(result.failure()));
         }
-        wireTransport_->writeSerialized(typename Reply::Message(std::move(response)),
-                                        Reply::codec(member.responseRw()).writer);
+        static const quarlo::Writer<typename Reply::Message> replyWriter =
+            Reply::codec(member.responseRw()).writer;
+        wireTransport_->writeSerialized(typename Reply::Message(std::move(response)), replyWriter);
       },
       request);
 }
