@@ -79,7 +79,7 @@ std::vector<R::Field> fields() {
   const auto flag = clivo::FlagRead::instance();
   const auto boolean = clivo::BooleanRead::instance();
   const auto str = clivo::StringRead::instance();
-  const auto no = initial<clivo::Flag>();
+  const R::Default<clivo::Flag> no = initial<clivo::Flag>();
   R::Field all[] = {
       R::field("noDaemon", &Cfg::noDaemon,
                clivo::arg{.doc = "Run without a long-lived background daemon."}, flag, no),
