@@ -21,11 +21,14 @@ constexpr const char* kRootBuildFiles[] = {"build.vantle.yaml", "build.vantle"};
 }  // namespace
 
 struct WorkspaceConfig::State {
+  explicit State(fylo::Path path) : workspace(std::move(path)) {}
+
   fylo::Path workspace;
   std::map<std::string, std::vector<std::string>, std::less<>> values;
   // The header of the first root build file that exists, once looked up;
-  // nothing inside when there is none.
+  // nothing inside when there is none. Its top level is parsed once too.
   std::optional<std::optional<std::string>> header;
+  std::optional<internal::HeaderMap> headerMap;
   // The variables of interpolation, gathered only when a value refers to
   // one: most values hold no "$" at all.
   std::optional<constants::VarMap> vars;
@@ -42,6 +45,15 @@ struct WorkspaceConfig::State {
     return header.emplace(std::move(found));
   }
 
+  const internal::HeaderMap* rootHeaderMap() {
+    if (headerMap) return &*headerMap;
+    const std::optional<std::string>& text = rootHeader();
+    if (!text) return nullptr;
+    auto parsed = internal::parseHeaderMap(*text);
+    if (!parsed.ok()) internal::throwHeaderFailure(parsed.failure());
+    return &headerMap.emplace(std::move(parsed).value());
+  }
+
   std::vector<std::string> interpolated(std::vector<std::string> texts) {
     for (std::string& text : texts) {
       if (text.find('$') == std::string::npos) continue;
@@ -56,17 +68,16 @@ struct WorkspaceConfig::State {
     if (fylo::exists(inWorkspace)) return interpolated(client::readOptsFileValues(inWorkspace));
     const fylo::Path inConfig = workspace / ".config" / key;
     if (fylo::exists(inConfig)) return interpolated(client::readOptsFileValues(inConfig));
-    const std::optional<std::string>& text = rootHeader();
-    if (!text) return {};
-    return interpolated(internal::parseBuildHeaderValue(*text, key,
-                                                        api::internal::OneOrMore<std::string>{},
-                                                        internal::configValuesReader())
+    const internal::HeaderMap* map = rootHeaderMap();
+    if (map == nullptr) return {};
+    return interpolated(internal::headerValue(*map, key, api::internal::OneOrMore<std::string>{},
+                                              internal::configValuesReader())
                             .value);
   }
 };
 
 WorkspaceConfig::WorkspaceConfig(fylo::Path workspace)
-    : state_(std::make_shared<State>(State{std::move(workspace), {}, {}, {}})) {}
+    : state_(std::make_shared<State>(std::move(workspace))) {}
 
 const fylo::Path& WorkspaceConfig::path() const noexcept { return state_->workspace; }
 
