@@ -7,8 +7,13 @@ namespace clivo {
 
 namespace {
 
-std::string optionalText(const std::optional<std::string>& v) {
-  return v ? "Some(" + *v + ")" : "None";
+std::string optionalText(const std::optional<std::string_view>& v) {
+  return v ? "Some(" + std::string(*v) + ")" : "None";
+}
+
+// Every description has a reader.
+void requireReader(const ArgSig& sig) {
+  if (!sig.reader) throw vantle::base::MatchError("ArgSig without a reader");
 }
 
 void mix(std::size_t& h, std::size_t v) noexcept {
@@ -17,10 +22,10 @@ void mix(std::size_t& h, std::size_t v) noexcept {
 
 }  // namespace
 
-ArgSig ArgSig::create(const std::string& name, const arg& a,
-                      std::shared_ptr<const DefaultFn> defaultFn,
+ArgSig ArgSig::create(std::string name, const arg& a, std::shared_ptr<const DefaultFn> defaultFn,
                       std::shared_ptr<const TokensReader> reader) {
-  const bool oneChar = vantle::base::utf16Length(name) == 1;
+  // One UTF-16 unit never takes more than four bytes.
+  const bool oneChar = name.size() <= 4 && vantle::base::utf16Length(name) == 1;
   ArgSig sig;
   if (a.shortName != 0) {
     sig.shortName = a.shortName;
@@ -29,8 +34,8 @@ ArgSig ArgSig::create(const std::string& name, const arg& a,
     sig.shortName = static_cast<char16_t>(vantle::base::nextCodePoint(name, pos));
   }
   sig.doc = a.doc;
-  if (!a.noDefaultName && !oneChar) sig.defaultLongName = name;
-  sig.argName = a.name;
+  if (!a.noDefaultName && !oneChar) sig.defaultLongName = std::move(name);
+  if (a.name) sig.argName = std::string(*a.name);
   sig.defaultFn = std::move(defaultFn);
   sig.reader = std::move(reader);
   sig.positional = a.positional;
@@ -65,7 +70,7 @@ std::size_t ArgSig::hash() const noexcept {
   std::size_t h = 0;
   mix(h, std::hash<std::optional<std::string>>()(unMappedName()));
   mix(h, shortName ? *shortName + 1u : 0u);
-  mix(h, std::hash<std::optional<std::string>>()(doc));
+  mix(h, std::hash<std::optional<std::string_view>>()(doc));
   mix(h, std::hash<const void*>()(defaultFn.get()));
   mix(h, std::hash<const void*>()(reader.get()));
   mix(h, positional ? 1 : 2);
@@ -88,12 +93,22 @@ MainData::MainData(std::optional<std::string> mainName, std::string defaultName,
       argSigs0_(std::move(argSigs0)),
       doc_(std::move(doc)),
       invokeRaw_(std::make_shared<const InvokeRaw>(std::move(invokeRaw))) {
+  for (const ArgSig& sig : argSigs0_) requireReader(sig);
+}
+
+FlatArgSigs MainData::flattenedArgSigs() const {
+  FlatArgSigs flattened;
+  flattened.reserve(argSigs0_.size());
+  for (const ArgSig& sig : argSigs0_) flattened.emplace_back(sig, sig.reader);
+  return flattened;
+}
+
+std::vector<ArgSig> MainData::renderedArgSigs() const {
+  std::vector<ArgSig> rendered;
   for (const ArgSig& sig : argSigs0_) {
-    for (auto& pair : flatten(sig)) flattened_.push_back(std::move(pair));
+    if (!sig.hidden && !sig.reader->isConstant()) rendered.push_back(sig);
   }
-  for (const auto& [sig, reader] : flattened_) {
-    if (!sig.hidden && !reader->isConstant()) rendered_.push_back(sig);
-  }
+  return rendered;
 }
 
 bool operator==(const MainData& a, const MainData& b) noexcept {
@@ -123,7 +138,7 @@ std::optional<std::string> MainData::mappedName(const NameMapper& nameMapper) co
 }
 
 FlatArgSigs MainData::flatten(const ArgSig& sig) {
-  if (!sig.reader) throw vantle::base::MatchError("ArgSig without a reader");
+  requireReader(sig);
   return {{sig, sig.reader}};
 }
 

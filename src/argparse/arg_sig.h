@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,14 +19,16 @@
 
 namespace clivo {
 
-/// The declaration of one field's option.
+/// The declaration of one field's option. Its texts are views of texts that
+/// outlive the parser (literals, in practice): the name is copied into the
+/// description, the help text never is, as it is only read when shown.
 struct arg {
   /// A custom long option name.
-  std::optional<std::string> name = std::nullopt;
+  std::optional<std::string_view> name = std::nullopt;
   /// The short option character; 0 means none.
   char16_t shortName = 0;
   /// The help text.
-  std::optional<std::string> doc = std::nullopt;
+  std::optional<std::string_view> doc = std::nullopt;
   /// The field name gives no long name (and a one-character one no short name).
   bool noDefaultName = false;
   /// A plain word may fill the option.
@@ -50,15 +53,15 @@ struct ArgSig {
   std::optional<std::string> defaultLongName;
   std::optional<std::string> argName;
   std::optional<char16_t> shortName;
-  std::optional<std::string> doc = std::nullopt;
+  /// A view of the declared help text (see `arg::doc`).
+  std::optional<std::string_view> doc = std::nullopt;
   std::shared_ptr<const DefaultFn> defaultFn;
   std::shared_ptr<const TokensReader> reader;
   bool positional = false;
   bool hidden = false;
 
   /// The description of field `name` declared by `a`. Fails for no input.
-  static ArgSig create(const std::string& name, const arg& a,
-                       std::shared_ptr<const DefaultFn> defaultFn,
+  static ArgSig create(std::string name, const arg& a, std::shared_ptr<const DefaultFn> defaultFn,
                        std::shared_ptr<const TokensReader> reader);
 
   /// `argName`, else the mapped name, else `defaultLongName`.
@@ -89,8 +92,7 @@ using InvokeRaw = std::function<std::any(const std::any& base, std::vector<std::
 /// object, shared by copies) are.
 class MainData {
  public:
-  /// Derives `flattenedArgSigs` and `renderedArgSigs`. A description whose
-  /// reader is missing raises `MatchError`.
+  /// A description whose reader is missing raises `MatchError`.
   MainData(std::optional<std::string> mainName, std::string defaultName,
            std::vector<ArgSig> argSigs0, std::optional<std::string> doc, InvokeRaw invokeRaw);
 
@@ -99,9 +101,12 @@ class MainData {
   const std::vector<ArgSig>& argSigs0() const noexcept { return argSigs0_; }
   const std::optional<std::string>& doc() const noexcept { return doc_; }
   const InvokeRaw& invokeRaw() const noexcept { return *invokeRaw_; }
-  const FlatArgSigs& flattenedArgSigs() const noexcept { return flattened_; }
-  /// The descriptions shown in signatures: not hidden, reader not constant.
-  const std::vector<ArgSig>& renderedArgSigs() const noexcept { return rendered_; }
+  /// The (description, reader) pairs of every description, in field order;
+  /// made on each call (a parse groups the descriptions themselves).
+  FlatArgSigs flattenedArgSigs() const;
+  /// The descriptions shown in signatures, in field order: not hidden, reader
+  /// not constant. Made on each call, as only failure texts need them.
+  std::vector<ArgSig> renderedArgSigs() const;
 
   /// `mainName`, else the mapped name, else `defaultName`.
   std::string name(const NameMapper& nameMapper) const;
@@ -121,8 +126,6 @@ class MainData {
   std::vector<ArgSig> argSigs0_;
   std::optional<std::string> doc_;
   std::shared_ptr<const InvokeRaw> invokeRaw_;
-  FlatArgSigs flattened_;
-  std::vector<ArgSig> rendered_;
 };
 
 }  // namespace clivo

@@ -70,37 +70,29 @@ ParamResult Invoker::makeReadVarargsCall(const ArgSig& arg, const Words& extras,
 
 Result<std::any> Invoker::invoke0(const std::any& base, const MainData& mainData,
                                   const GroupedMap& kvs, const Words& extras) {
-  std::vector<ParamResult> results;
-  results.reserve(mainData.argSigs0().size());
+  std::vector<std::any> values;
+  values.reserve(mainData.argSigs0().size());
+  std::vector<ParamError> errors;
   for (const ArgSig& a : mainData.argSigs0()) {
     const TokensReader& reader = *a.reader;
-    switch (reader.kind()) {
-      case TokensReader::Kind::Flag: {
-        bool given = false;
-        for (const auto& entry : kvs) given = given || entry.first == a;
-        results.push_back(ParamResult::success(std::any(Flag{given})));
-        break;
-      }
-      case TokensReader::Kind::Simple:
-        results.push_back(
-            makeReadCall(kvs, base, a, static_cast<const TokensReader::Simple&>(reader)));
-        break;
-      case TokensReader::Kind::Leftover:
-        results.push_back(
-            makeReadVarargsCall(a, extras, static_cast<const TokensReader::Leftover&>(reader)));
-        break;
+    if (reader.kind() == TokensReader::Kind::Flag) {
+      bool given = false;
+      for (const auto& entry : kvs) given = given || entry.first == a;
+      values.emplace_back(Flag{given});
+      continue;
     }
-  }
-  std::vector<ParamError> errors;
-  for (const ParamResult& r : results) {
-    if (const auto* f = std::get_if<ParamResult::Failure>(&r.value)) {
-      errors.insert(errors.end(), f->errors.begin(), f->errors.end());
+    ParamResult r =
+        reader.kind() == TokensReader::Kind::Simple
+            ? makeReadCall(kvs, base, a, static_cast<const TokensReader::Simple&>(reader))
+            : makeReadVarargsCall(a, extras, static_cast<const TokensReader::Leftover&>(reader));
+    if (auto* f = std::get_if<ParamResult::Failure>(&r.value)) {
+      errors.insert(errors.end(), std::make_move_iterator(f->errors.begin()),
+                    std::make_move_iterator(f->errors.end()));
+    } else if (errors.empty()) {
+      values.push_back(std::move(std::get<ParamResult::Success>(r.value).value));
     }
   }
   if (!errors.empty()) return Failure{Failure::InvalidArguments{std::move(errors)}};
-  std::vector<std::any> values;
-  values.reserve(results.size());
-  for (ParamResult& r : results) values.push_back(std::move(std::get<0>(r.value).value));
   return Result<std::any>::success(mainData.invokeRaw()(base, values));
 }
 
@@ -122,8 +114,8 @@ Result<std::any> Invoker::construct(const ParserForClass& parser, const Words& a
   bool allowLeftover = false;
   for (const ArgSig& sig : main.argSigs0())
     allowLeftover = allowLeftover || sig.reader->isLeftover();
-  Result<TokenGrouping> grouped = TokenGrouping::groupArgs(
-      args, main.flattenedArgSigs(), allowPositional, allowRepeats, allowLeftover, nameMapper);
+  Result<TokenGrouping> grouped = TokenGrouping::groupArgs(args, main.argSigs0(), allowPositional,
+                                                           allowRepeats, allowLeftover, nameMapper);
   return std::move(grouped).flatMap([&](const TokenGrouping& grouping) {
     const std::any base = parser.companion()();
     return invoke(base, main, grouping);

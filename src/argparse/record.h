@@ -48,19 +48,17 @@ class Record {
 
   /// The field `name` stored in `member`, read by `reader`, whose value type
   /// must be the member's type (`clivo::Flag` for a flag reader,
-  /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if any.
-  template <typename T, typename Reader>
-  static Field field(const std::string& name, T R::*member, const arg& declaration,
-                     std::shared_ptr<const Reader> reader, Default<T> def = nullptr) {
+  /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if
+  /// any: a `Default<T>` or any function of the base object giving a T (a
+  /// lambda with small or no captures is kept without an allocation of its
+  /// own).
+  template <typename T, typename Reader, typename D = std::nullptr_t>
+  static Field field(std::string name, T R::*member, const arg& declaration,
+                     std::shared_ptr<const Reader> reader, D def = nullptr) {
     static_assert(std::is_same_v<T, typename Reader::Value>,
                   "the reader's value type must be the member's type");
-    std::shared_ptr<const DefaultFn> defaultFn;
-    if (def) {
-      defaultFn = std::make_shared<const DefaultFn>([def](const std::any& base) -> std::any {
-        return std::any(def(*std::any_cast<const B*>(base)));
-      });
-    }
-    return Field{ArgSig::create(name, declaration, std::move(defaultFn), std::move(reader)),
+    return Field{ArgSig::create(std::move(name), declaration, defaultFn<T>(std::move(def)),
+                                std::move(reader)),
                  [member](R& record, std::any& value) {
                    record.*member = std::move(std::any_cast<T&>(value));
                  }};
@@ -69,13 +67,11 @@ class Record {
   /// The record built by assigning every field of a default-constructed R.
   explicit Record(std::vector<Field> fields, MainDecl decl = {},
                   B base = {}) requires std::is_default_constructible_v<R>
-      : Record(fields, assigningBuilder(fields), std::move(decl), std::move(base)) {}
+      : Record(Parts::assigning(std::move(fields)), std::move(decl), std::move(base)) {}
 
   /// The record built by `builder`.
   Record(const std::vector<Field>& fields, Builder builder, MainDecl decl = {}, B base = {})
-      : base_(std::make_shared<const B>(std::move(base))),
-        parser_(makeMain(fields, std::move(builder), std::move(decl)),
-                [b = base_] { return std::any(static_cast<const B*>(b.get())); }) {}
+      : Record(Parts(sigsOf(fields), std::move(builder)), std::move(decl), std::move(base)) {}
 
   const ParserForClass& parser() const noexcept { return parser_; }
   const MainData& main() const noexcept { return parser_.main(); }
@@ -88,24 +84,70 @@ class Record {
   }
 
  private:
-  static Builder assigningBuilder(const std::vector<Field>& fields) {
-    std::vector<std::function<void(R&, std::any&)>> assigns;
-    for (const Field& f : fields) assigns.push_back(f.assign);
-    return [assigns](const B&, std::vector<std::any>& values) {
-      R record{};
-      for (std::size_t i = 0; i < assigns.size(); ++i) assigns[i](record, values[i]);
-      return record;
-    };
+  // The type-erased form of a field's default; none for no default.
+  template <typename T, typename D>
+  static std::shared_ptr<const DefaultFn> defaultFn(D def) {
+    if constexpr (std::is_null_pointer_v<D>) {
+      return nullptr;
+    } else {
+      static_assert(std::is_same_v<std::invoke_result_t<const D&, const B&>, T>,
+                    "the default must give the member's type");
+      if constexpr (std::is_same_v<D, Default<T>>) {
+        if (!def) return nullptr;
+      }
+      return std::make_shared<const DefaultFn>(
+          [def = std::move(def)](const std::any& base) -> std::any {
+            return std::any(def(*std::any_cast<const B*>(base)));
+          });
+    }
   }
 
-  static MainData makeMain(const std::vector<Field>& fields, Builder builder, MainDecl decl) {
+  // The descriptions of the fields and the builder, taken apart from the
+  // fields before the parser is made.
+  struct Parts {
+    Parts(std::vector<ArgSig> s, Builder b) : sigs(std::move(s)), builder(std::move(b)) {}
+
+    // The fields' descriptions and a builder that assigns every field of a
+    // default-constructed R.
+    static Parts assigning(std::vector<Field> fields) {
+      std::vector<ArgSig> sigs;
+      std::vector<std::function<void(R&, std::any&)>> assigns;
+      sigs.reserve(fields.size());
+      assigns.reserve(fields.size());
+      for (Field& f : fields) {
+        sigs.push_back(std::move(f.sig));
+        assigns.push_back(std::move(f.assign));
+      }
+      return Parts(std::move(sigs),
+                   [assigns = std::move(assigns)](const B&, std::vector<std::any>& values) {
+                     R record{};
+                     for (std::size_t i = 0; i < assigns.size(); ++i) assigns[i](record, values[i]);
+                     return record;
+                   });
+    }
+
+    std::vector<ArgSig> sigs;
+    Builder builder;
+  };
+
+  Record(Parts parts, MainDecl decl, B base)
+      : base_(std::make_shared<const B>(std::move(base))),
+        parser_(makeMain(std::move(parts), std::move(decl)),
+                [b = base_] { return std::any(static_cast<const B*>(b.get())); }) {}
+
+  static std::vector<ArgSig> sigsOf(const std::vector<Field>& fields) {
     std::vector<ArgSig> sigs;
     sigs.reserve(fields.size());
     for (const Field& f : fields) sigs.push_back(f.sig);
-    return MainData(std::move(decl.name), "apply", std::move(sigs), std::move(decl.doc),
-                    [builder](const std::any& base, std::vector<std::any>& values) {
-                      return std::any(builder(*std::any_cast<const B*>(base), values));
-                    });
+    return sigs;
+  }
+
+  static MainData makeMain(Parts parts, MainDecl decl) {
+    return MainData(
+        std::move(decl.name), "apply", std::move(parts.sigs), std::move(decl.doc),
+        [builder = std::move(parts.builder)](const std::any& base, std::vector<std::any>& values) {
+          return std::any(builder(*std::any_cast<const B*>(base), values));
+        });
   }
 
   std::shared_ptr<const B> base_;

@@ -230,7 +230,7 @@ std::pair<std::string, std::string> Renderer::renderArg(const ArgSig& arg, std::
                                                         std::int32_t helpWidth,
                                                         const NameMapper& nameMapper) {
   return {renderArgShort(arg, nameMapper),
-          softWrap(arg.doc ? *arg.doc : std::string(), leftOffset, helpWidth - leftOffset)};
+          softWrap(arg.doc.value_or(std::string_view()), leftOffset, helpWidth - leftOffset)};
 }
 
 int Renderer::ArgOrd::compare(const ArgSig& x, const ArgSig& y) {

@@ -14,19 +14,25 @@ const TokensReader::Simple& asSimple(const TokensReader& r) {
   return static_cast<const TokensReader::Simple&>(r);
 }
 
+// The description and reader of an entry of either form of description list.
+const ArgSig& sigOf(const ArgSig& sig) { return sig; }
+const ArgSig& sigOf(const FlatArgSigs::value_type& pair) { return pair.first; }
+const TokensReader& readerOf(const ArgSig& sig) { return *sig.reader; }
+const TokensReader& readerOf(const FlatArgSigs::value_type& pair) { return *pair.second; }
+
 // One call of `groupArgs`: the inputs, the lookup tables (built on first
 // need) and the positional candidates.
+template <typename Sigs>
 class Grouper {
  public:
-  Grouper(const FlatArgSigs& argSigs, bool allowPositional, bool allowRepeats, bool allowLeftover,
+  Grouper(const Sigs& argSigs, bool allowPositional, bool allowRepeats, bool allowLeftover,
           const NameMapper& nameMapper)
       : argSigs_(argSigs),
         allowRepeats_(allowRepeats),
         allowLeftover_(allowLeftover),
         nameMapper_(nameMapper) {
     for (std::size_t i = 0; i < argSigs_.size(); ++i) {
-      const auto& [sig, reader] = argSigs_[i];
-      if (reader->kind() == Kind::Simple && (allowPositional || sig.positional)) {
+      if (readerAt(i).kind() == Kind::Simple && (allowPositional || sigAt(i).positional)) {
         positional_.push_back(i);
       }
     }
@@ -43,8 +49,8 @@ class Grouper {
     }
     return false;
   }
-  const ArgSig& sigAt(std::size_t i) const { return argSigs_[i].first; }
-  const TokensReader& readerAt(std::size_t i) const { return *argSigs_[i].second; }
+  const ArgSig& sigAt(std::size_t i) const { return sigOf(argSigs_[i]); }
+  const TokensReader& readerAt(std::size_t i) const { return readerOf(argSigs_[i]); }
 
   void buildShortTables();
   void buildLongTable();
@@ -58,7 +64,7 @@ class Grouper {
     return Failure{std::move(m)};
   }
 
-  const FlatArgSigs& argSigs_;
+  const Sigs& argSigs_;
   bool allowRepeats_;
   bool allowLeftover_;
   const NameMapper& nameMapper_;
@@ -70,7 +76,8 @@ class Grouper {
   std::unordered_map<std::string, std::size_t> longKeywordArgMap_;
 };
 
-void Grouper::buildShortTables() {
+template <typename Sigs>
+void Grouper<Sigs>::buildShortTables() {
   if (shortBuilt_) return;
   shortBuilt_ = true;
   for (std::size_t i = 0; i < argSigs_.size(); ++i) {
@@ -81,7 +88,8 @@ void Grouper::buildShortTables() {
   }
 }
 
-void Grouper::buildLongTable() {
+template <typename Sigs>
+void Grouper<Sigs>::buildLongTable() {
   if (longBuilt_) return;
   longBuilt_ = true;
   for (std::size_t i = 0; i < argSigs_.size(); ++i) {
@@ -97,15 +105,19 @@ void Grouper::buildLongTable() {
   }
 }
 
-const std::size_t* Grouper::lookupLong(const std::string& name) {
+template <typename Sigs>
+const std::size_t* Grouper<Sigs>::lookupLong(const std::string& name) {
   buildLongTable();
   const auto it = longKeywordArgMap_.find(name);
   return it == longKeywordArgMap_.end() ? nullptr : &it->second;
 }
 
-Grouper::Cluster Grouper::parseCombinedShortTokens(const std::string& word, std::size_t& next,
-                                                   const Words& words, GroupedMap& g,
-                                                   std::size_t& incomplete) {
+template <typename Sigs>
+typename Grouper<Sigs>::Cluster Grouper<Sigs>::parseCombinedShortTokens(const std::string& word,
+                                                                        std::size_t& next,
+                                                                        const Words& words,
+                                                                        GroupedMap& g,
+                                                                        std::size_t& incomplete) {
   buildShortTables();
   std::size_t pos = 1;  // after the dash
   while (pos < word.size()) {
@@ -134,7 +146,8 @@ Grouper::Cluster Grouper::parseCombinedShortTokens(const std::string& word, std:
   return Cluster::Done;
 }
 
-Result<TokenGrouping> Grouper::run(const Words& words) {
+template <typename Sigs>
+Result<TokenGrouping> Grouper<Sigs>::run(const Words& words) {
   GroupedMap g;
   std::size_t i = 0;
   const auto rest = [&](std::size_t from) {
@@ -195,7 +208,8 @@ Result<TokenGrouping> Grouper::run(const Words& words) {
   return complete({}, std::move(g));
 }
 
-Result<TokenGrouping> Grouper::complete(Words remaining, GroupedMap g) const {
+template <typename Sigs>
+Result<TokenGrouping> Grouper<Sigs>::complete(Words remaining, GroupedMap g) const {
   Failure::MismatchedArguments m;
   for (const auto& [sig, words] : g) {
     if (words.size() < 2) continue;
@@ -232,7 +246,16 @@ const Words* TokenGrouping::find(const ArgSig& sig) const noexcept {
 Result<TokenGrouping> TokenGrouping::groupArgs(const Words& flatArgs0, const FlatArgSigs& argSigs,
                                                bool allowPositional, bool allowRepeats,
                                                bool allowLeftover, const NameMapper& nameMapper) {
-  Grouper grouper(argSigs, allowPositional, allowRepeats, allowLeftover, nameMapper);
+  Grouper<FlatArgSigs> grouper(argSigs, allowPositional, allowRepeats, allowLeftover, nameMapper);
+  return grouper.run(flatArgs0);
+}
+
+Result<TokenGrouping> TokenGrouping::groupArgs(const Words& flatArgs0,
+                                               const std::vector<ArgSig>& argSigs,
+                                               bool allowPositional, bool allowRepeats,
+                                               bool allowLeftover, const NameMapper& nameMapper) {
+  Grouper<std::vector<ArgSig>> grouper(argSigs, allowPositional, allowRepeats, allowLeftover,
+                                       nameMapper);
   return grouper.run(flatArgs0);
 }
 

@@ -32,6 +32,11 @@ struct TokenGrouping {
   static Result<TokenGrouping> groupArgs(const Words& flatArgs0, const FlatArgSigs& argSigs,
                                          bool allowPositional, bool allowRepeats,
                                          bool allowLeftover, const NameMapper& nameMapper);
+  /// `groupArgs` for descriptions read by their own readers (a record's
+  /// `argSigs0`), with no pairs made first.
+  static Result<TokenGrouping> groupArgs(const Words& flatArgs0, const std::vector<ArgSig>& argSigs,
+                                         bool allowPositional, bool allowRepeats,
+                                         bool allowLeftover, const NameMapper& nameMapper);
 };
 
 }  // namespace clivo

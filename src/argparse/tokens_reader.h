@@ -17,6 +17,7 @@
 #include "argparse/either.h"
 #include "argparse/values.h"
 #include "base/error.h"
+#include "base/lazy.h"
 
 namespace clivo {
 
@@ -248,6 +249,26 @@ class LeftoverRead final : public TokensReader::Leftover {
   const std::shared_ptr<const TokensReader::SimpleOf<E>> wrapped;
 };
 
+/// A value held as a `Deferred`, so that the field's default may be left to
+/// its first read: the words are read at once by the element reader (its
+/// refusal passes on unchanged) and given as a known value.
+template <typename E>
+class DeferredRead final : public TokensReader::SimpleOf<vantle::base::Deferred<E>> {
+ public:
+  explicit DeferredRead(std::shared_ptr<const TokensReader::SimpleOf<E>> element)
+      : elementReader(std::move(element)) {}
+  std::string shortName() const override { return elementReader->shortName(); }
+  bool allowEmpty() const noexcept override { return elementReader->allowEmpty(); }
+  bool alwaysRepeatable() const noexcept override { return elementReader->alwaysRepeatable(); }
+  Either<std::string, vantle::base::Deferred<E>> read(const Words& words) const override {
+    using Out = Either<std::string, vantle::base::Deferred<E>>;
+    Either<std::string, E> r = elementReader->read(words);
+    if (r.isLeft()) return Out::left(r.leftValue());
+    return Out::right(vantle::base::Deferred<E>(std::move(r).rightValue()));
+  }
+  const std::shared_ptr<const TokensReader::SimpleOf<E>> elementReader;
+};
+
 /// Shorthands that deduce the element types.
 template <typename R>
 std::shared_ptr<const OptionRead<typename R::Value>> optionRead(std::shared_ptr<const R> e) {
@@ -266,6 +287,10 @@ std::shared_ptr<const MapRead<typename RK::Value, typename RV::Value>> mapRead(
 template <typename R>
 std::shared_ptr<const LeftoverRead<typename R::Value>> leftoverRead(std::shared_ptr<const R> e) {
   return std::make_shared<const LeftoverRead<typename R::Value>>(std::move(e));
+}
+template <typename R>
+std::shared_ptr<const DeferredRead<typename R::Value>> deferredRead(std::shared_ptr<const R> e) {
+  return std::make_shared<const DeferredRead<typename R::Value>>(std::move(e));
 }
 
 }  // namespace clivo

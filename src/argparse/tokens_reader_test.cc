@@ -147,6 +147,21 @@ TEST(CompositeReaders, ReadTheirWords) {
             R"(java.lang.NumberFormatException: For input string: "a")");
 }
 
+TEST(DeferredRead, ReadsAtOnceThroughItsElement) {
+  const auto deferred = deferredRead(IntRead::instance());
+  EXPECT_EQ(deferred->kind(), TokensReader::Kind::Simple);
+  EXPECT_EQ(deferred->shortName(), "int");
+  EXPECT_FALSE(deferred->allowEmpty());
+  EXPECT_FALSE(deferred->alwaysRepeatable());
+  const auto read = deferred->read({"x", "7"});
+  ASSERT_TRUE(read.isRight());
+  EXPECT_TRUE(read.rightValue().computed());
+  EXPECT_EQ(*read.rightValue(), 7);
+  EXPECT_EQ(deferred->read({"7", "x"}).leftValue(),
+            R"(java.lang.NumberFormatException: For input string: "x")");
+  EXPECT_TRUE(deferredRead(seqRead(StringRead::instance()))->alwaysRepeatable());
+}
+
 TEST(TokensReader, TryEitherGivesTheErrorText) {
   const auto ok = TokensReader::tryEither([] { return 3; });
   EXPECT_EQ(ok.rightValue(), 3);

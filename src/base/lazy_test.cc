@@ -38,5 +38,28 @@ TEST(Lazy, FailedComputationIsRetried) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(Deferred, CopiesShareOneComputation) {
+  int calls = 0;
+  const Deferred<std::string> value = Deferred<std::string>::of([&] {
+    ++calls;
+    return std::string("computed");
+  });
+  const Deferred<std::string> copy = value;
+  EXPECT_FALSE(value.computed());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(copy.get(), "computed");
+  EXPECT_TRUE(value.computed());
+  EXPECT_EQ(&value.get(), &copy.get());
+  EXPECT_EQ(value, Deferred<std::string>("computed"));
+  EXPECT_FALSE(value == Deferred<std::string>("other"));
+  EXPECT_EQ(calls, 1);
+
+  Deferred<std::string> given = std::string("now");
+  EXPECT_TRUE(given.computed());
+  given = value;
+  EXPECT_EQ(*given, "computed");
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace vantle::base

@@ -89,6 +89,15 @@ PlatformPath PlatformPath::resolve(const PlatformPath& other) const {
   return PlatformPath(fs_, absolute_, std::move(joined));
 }
 
+PlatformPath PlatformPath::withName(std::string_view name) const {
+  if (isEmpty()) return PlatformPath(fs_, false, {std::string(name)});
+  std::vector<std::string> joined;
+  joined.reserve(elements_.size() + 1);
+  joined.insert(joined.end(), elements_.begin(), elements_.end());
+  joined.emplace_back(name);
+  return PlatformPath(fs_, absolute_, std::move(joined));
+}
+
 PlatformPath PlatformPath::relativize(const PlatformPath& base) const {
   const std::vector<std::string>& b = base.elements_;
   std::size_t common = 0;

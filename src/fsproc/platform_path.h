@@ -62,6 +62,10 @@ class PlatformPath {
   /// `other` if it is absolute, this path if `other` is empty, `other` if this
   /// is empty, else both joined with one "/". Never normalises.
   PlatformPath resolve(const PlatformPath& other) const;
+  /// This path with one element more, `name`, which must be a plain name
+  /// (not empty, not "." or "..", without "/" and NUL): what `resolve` of
+  /// its parsed form gives, without parsing it.
+  PlatformPath withName(std::string_view name) const;
   /// The path that leads from `base` to this one: a ".." for each element of
   /// `base` after the common leading run, then this path's elements after
   /// it. Both must be normalised and absolute; equal paths give the empty path.

@@ -3,18 +3,11 @@
 
 #include "launcher/process_launcher.h"
 
-#include <map>
-
 #include "base/env.h"
 #include "base/system_properties.h"
-#include "fsproc/file_attributes.h"
-#include "fsproc/files.h"
-#include "launcher/config/build_header.h"
 #include "launcher/config/build_info.h"
-#include "launcher/config/client_util.h"
 #include "launcher/config/header_values.h"
 #include "launcher/config/header_yaml.h"
-#include "launcher/config/interpolation_env.h"
 #include "launcher/config/output_layout.h"
 #include "launcher/config/shell_args.h"
 #include "launcher/memo.h"
@@ -24,12 +17,10 @@ namespace vantle::launcher {
 
 namespace {
 
-constexpr const char* kRootBuildFiles[] = {"build.vantle.yaml", "build.vantle"};
-
-std::optional<std::string> firstValue(const std::string& key, const fylo::Path& workspace) {
-  std::vector<std::string> values = VantleProcessLauncher::loadVantleConfig(key, workspace);
+std::optional<std::string> firstValue(const std::string& key, const WorkspaceConfig& workspace) {
+  const std::vector<std::string>& values = workspace.values(key);
   if (values.empty()) return std::nullopt;
-  return std::move(values.front());
+  return values.front();
 }
 
 std::string envOrEmpty(const VantleProcessLauncher::Env& env, const std::string& name) {
@@ -57,44 +48,11 @@ std::optional<std::int32_t> parseInt32(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-// The header of a root build file, read once per process for all the keys
-// that a run looks up; a file changed since (other identity, size or
-// modification time) is read again.
-const std::string& buildHeaderOf(const fylo::Path& file, const fylo::BasicFileAttributes& attrs) {
-  struct Entry {
-    fylo::BasicFileAttributes attrs;
-    std::string header;
-  };
-  static std::map<std::string, Entry> headers;
-  const auto same = [&attrs](const fylo::BasicFileAttributes& seen) {
-    return seen.device == attrs.device && seen.inode == attrs.inode && seen.size == attrs.size &&
-           seen.lastModifiedTime == attrs.lastModifiedTime;
-  };
-  const std::string path = file.toString();
-  const auto it = headers.find(path);
-  if (it != headers.end() && same(it->second.attrs)) return it->second.header;
-  Entry entry{attrs, constants::readBuildHeader(file.toNIO().text(), file.last())};
-  return headers.insert_or_assign(path, std::move(entry)).first->second.header;
-}
-
 }  // namespace
 
-std::vector<std::string> VantleProcessLauncher::loadVantleConfig(const std::string& key,
-                                                                 const fylo::Path& workspace) {
-  const fylo::Path inWorkspace = workspace / ("." + key);
-  const fylo::Path inConfig = workspace / ".config" / key;
-  // The variables are gathered only once a source exists: building them has
-  // no effect, and most keys of most workspaces have no source at all.
-  const auto vars = [&] { return internal::envForInterpolation(workspace); };
-  if (fylo::exists(inWorkspace)) return client::readOptsFileLines(inWorkspace, vars());
-  if (fylo::exists(inConfig)) return client::readOptsFileLines(inConfig, vars());
-  for (const char* name : kRootBuildFiles) {
-    const fylo::Path file = workspace / name;
-    const auto attrs = fylo::tryReadAttributes(file.toString(), true);
-    if (!attrs.ok()) continue;
-    return parseConfigFromHeader(buildHeaderOf(file, attrs.value()), key, vars());
-  }
-  return {};
+std::vector<std::string> VantleProcessLauncher::loadVantleConfig(
+    const std::string& key, const WorkspaceConfig& workspace) {
+  return workspace.values(key);
 }
 
 std::vector<std::string> VantleProcessLauncher::parseConfigFromHeader(
@@ -107,9 +65,9 @@ std::vector<std::string> VantleProcessLauncher::parseConfigFromHeader(
   return values;
 }
 
-std::vector<std::string> VantleProcessLauncher::computeJvmOpts(const fylo::Path& workspace,
+std::vector<std::string> VantleProcessLauncher::computeJvmOpts(const WorkspaceConfig& workspace,
                                                                const Env& env) {
-  std::vector<std::string> opts = loadVantleConfig("vantle-jvm-opts", workspace);
+  std::vector<std::string> opts = workspace.values("vantle-jvm-opts");
   for (const char* name : {"JAVA_OPTS", "JDK_JAVA_OPTIONS"}) {
     for (std::string& word : api::internal::ParseArgs::parseShellArgs(envOrEmpty(env, name))) {
       opts.push_back(std::move(word));
@@ -118,13 +76,13 @@ std::vector<std::string> VantleProcessLauncher::computeJvmOpts(const fylo::Path&
   return opts;
 }
 
-std::string VantleProcessLauncher::jvmId(const fylo::Path& workspace) {
+std::string VantleProcessLauncher::jvmId(const WorkspaceConfig& workspace) {
   return firstValue("vantle-jvm-version", workspace)
       .value_or(constants::BuildInfo::defaultJvmVersion);
 }
 
 std::optional<fylo::Path> VantleProcessLauncher::javaHome(
-    const Env& env, const fylo::Path& workspace, const std::vector<std::string>& repositories) {
+    const Env& env, const WorkspaceConfig& workspace, const std::vector<std::string>& repositories) {
   const std::string id = jvmId(workspace);
   const std::optional<std::string> indexVersion = firstValue("vantle-jvm-index-version", workspace);
   if (id == "system") return std::nullopt;
@@ -132,7 +90,7 @@ std::optional<fylo::Path> VantleProcessLauncher::javaHome(
       id, indexVersion, internal::OutputDirectoryLayout::regularOutDir(env), repositories);
 }
 
-std::string VantleProcessLauncher::javaExe(const Env& env, const fylo::Path& workspace,
+std::string VantleProcessLauncher::javaExe(const Env& env, const WorkspaceConfig& workspace,
                                            const std::vector<std::string>& repositories) {
   const std::optional<fylo::Path> home = javaHome(env, workspace, repositories);
   if (!home) return "java";
@@ -152,7 +110,8 @@ std::optional<std::int32_t> VantleProcessLauncher::jvmMajorOf(const std::string&
   return parseInt32(parts.front());
 }
 
-std::optional<std::int32_t> VantleProcessLauncher::resolvedJvmMajor(const fylo::Path& workspace) {
+std::optional<std::int32_t> VantleProcessLauncher::resolvedJvmMajor(
+    const WorkspaceConfig& workspace) {
   return jvmMajorOf(jvmId(workspace));
 }
 

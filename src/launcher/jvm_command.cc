@@ -30,7 +30,7 @@ std::string valueOrEmpty(const VantleProcessLauncher::Env& env, const std::strin
 }  // namespace
 
 std::vector<std::string> VantleProcessLauncher::vantleLaunchJvmCommand(
-    const std::vector<fylo::Path>& classPath, const Env& env, const fylo::Path& workspace,
+    const std::vector<fylo::Path>& classPath, const Env& env, const WorkspaceConfig& workspace,
     const std::vector<std::string>& repositories) {
   std::vector<std::string> cmd{javaExe(env, workspace, repositories)};
   for (const auto& [name, value] : base::systemProperties()) {
@@ -46,9 +46,8 @@ std::vector<std::string> VantleProcessLauncher::vantleLaunchJvmCommand(
     cmd.insert(cmd.end(),
                {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
   }
-  for (std::string& opt : loadVantleConfig("vantle-jvm-opts", workspace)) {
-    cmd.push_back(std::move(opt));
-  }
+  const std::vector<std::string>& jvmOpts = workspace.values("vantle-jvm-opts");
+  cmd.insert(cmd.end(), jvmOpts.begin(), jvmOpts.end());
   std::string joined;
   for (std::size_t i = 0; i < classPath.size(); ++i) {
     if (i > 0) joined += ':';

@@ -86,15 +86,16 @@ fylo::SubProcess VantleProcessLauncher::launchVantleDaemon(const fylo::Path& dae
   appendRunArguments(cmd, kDaemonMainClass, daemonDir, settings);
   return configureRunVantleProcess(
       cmd, daemonDir, fylo::InheritRaw{}, fylo::PathRedirect{daemonDir / "stdout"},
-      fylo::PathRedirect{daemonDir / "stderr"}, settings.workspace, settings.env);
+      fylo::PathRedirect{daemonDir / "stderr"}, settings.workspace.path(), settings.env);
 }
 
 std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::string>& words,
                                                          const std::string& mainClass,
                                                          const LaunchSettings& settings) {
   const fylo::Path outDir(
-      internal::OutputDirectoryLayout::outDir(settings.mode, settings.workspace, settings.env),
-      settings.workspace);
+      internal::OutputDirectoryLayout::outDir(settings.mode, settings.workspace.path(),
+                                              settings.env),
+      settings.workspace.path());
   const fylo::Path runDir = outDir / "vantle-no-daemon" / runDirName(randomRunNumber());
   prepareVantleRunFolder(runDir);
   std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,
@@ -119,7 +120,7 @@ std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::
   cmd.insert(cmd.end(), words.begin(), words.end());
   fylo::SubProcess child =
       configureRunVantleProcess(cmd, runDir, fylo::InheritRaw{}, fylo::InheritRaw{},
-                                fylo::InheritRaw{}, settings.workspace, settings.env);
+                                fylo::InheritRaw{}, settings.workspace.path(), settings.env);
   std::int32_t code = 0;
   try {
     child.waitFor(-1);

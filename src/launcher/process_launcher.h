@@ -2,8 +2,9 @@
 // configuration key, the JVM options that identify a daemon, the Java home,
 // the JVM major version) and the child JVMs it starts: the daemon, which is
 // left running, and the one-off build of a run without daemon, which is
-// waited for. Every operation reads the files and the environment anew and
-// keeps no state.
+// waited for. The configuration files are read through a `WorkspaceConfig`:
+// a run passes its own, so that each file is read once; a bare workspace
+// path reads them anew.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "fsproc/sub_process.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/out_folder_mode.h"
+#include "launcher/workspace_config.h"
 
 namespace vantle::launcher {
 
@@ -27,7 +29,7 @@ struct LaunchSettings {
   constants::OutFolderMode mode = constants::OutFolderMode::Regular;
   std::vector<fylo::Path> classPath;
   bool useFileLocks = false;
-  fylo::Path workspace = fylo::Path("/");
+  WorkspaceConfig workspace = fylo::Path("/");
   /// The effective environment of the output layout: the source of
   /// JAVA_OPTS, JDK_JAVA_OPTIONS, VANTLE_EXECUTABLE_PATH and VANTLE_OUTPUT_DIR.
   constants::VarMap env;
@@ -51,7 +53,7 @@ struct VantleProcessLauncher {
   /// header that does not parse `VantleException`, and read failures their
   /// file errors.
   static std::vector<std::string> loadVantleConfig(const std::string& key,
-                                                   const fylo::Path& workspace);
+                                                   const WorkspaceConfig& workspace);
   /// The values of `key` in a build header (one text or a list of texts),
   /// each interpolated with `vars`, in the order written; none when absent.
   static std::vector<std::string> parseConfigFromHeader(const std::string& headerText,
@@ -61,24 +63,25 @@ struct VantleProcessLauncher {
   /// then the shell words of JAVA_OPTS and of JDK_JAVA_OPTIONS in `env`
   /// (missing = none). Text that does not split throws
   /// `IllegalArgumentException` "Failed to parse shell args: ...".
-  static std::vector<std::string> computeJvmOpts(const fylo::Path& workspace, const Env& env);
+  static std::vector<std::string> computeJvmOpts(const WorkspaceConfig& workspace,
+                                                 const Env& env);
   /// The configured JVM id: the first `vantle-jvm-version` value, else the
   /// build's default.
-  static std::string jvmId(const fylo::Path& workspace);
+  static std::string jvmId(const WorkspaceConfig& workspace);
   /// The Java home: nothing for the id "system", else the JDK provisioned
   /// for the id (memoised under the regular output directory of `env`).
   /// Provisioning failures pass unchanged.
-  static std::optional<fylo::Path> javaHome(const Env& env, const fylo::Path& workspace,
+  static std::optional<fylo::Path> javaHome(const Env& env, const WorkspaceConfig& workspace,
                                             const std::vector<std::string>& repositories);
   /// "java" for the system JVM, else HOME/bin/java ("java.exe" on Windows).
-  static std::string javaExe(const Env& env, const fylo::Path& workspace,
+  static std::string javaExe(const Env& env, const WorkspaceConfig& workspace,
                              const std::vector<std::string>& repositories);
   /// Whether the platform's os.name starts with "Windows".
   static bool isWin();
   /// The major version of the configured JVM id: the first "."-piece of its
   /// last ":"-piece read as a decimal number; nothing for "system" or an id
   /// that holds no number there. Never fails on a malformed id.
-  static std::optional<std::int32_t> resolvedJvmMajor(const fylo::Path& workspace);
+  static std::optional<std::int32_t> resolvedJvmMajor(const WorkspaceConfig& workspace);
   /// The major version of one JVM id, as `resolvedJvmMajor` reads it.
   static std::optional<std::int32_t> jvmMajorOf(const std::string& id);
   /// VANTLE_SERVER_TIMEOUT_MILLIS of the process environment, unchanged.
@@ -91,7 +94,7 @@ struct VantleProcessLauncher {
   /// time-out, the encoding options, the options of a JVM of major 23 or
   /// more, the `vantle-jvm-opts` values, and -cp with the class path.
   static std::vector<std::string> vantleLaunchJvmCommand(
-      const std::vector<fylo::Path>& classPath, const Env& env, const fylo::Path& workspace,
+      const std::vector<fylo::Path>& classPath, const Env& env, const WorkspaceConfig& workspace,
       const std::vector<std::string>& repositories);
   /// The variables a child gets over the launcher's own environment:
   /// VANTLE_WORKSPACE_ROOT, VANTLE_ENABLE_STATIC_CHECKS, VANTLE_EXECUTABLE_PATH

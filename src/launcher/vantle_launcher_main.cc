@@ -116,81 +116,87 @@ void VantleLauncherMain::logBspInfoMessage(const std::string& outDir,
 }
 
 std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
-                                       const std::optional<DaemonRpc::Streams>& streams,
-                                       const Env& env, const fylo::Path& workspace) {
+                                       const std::optional<DaemonRpc::Streams>& streams, Env env,
+                                       const fylo::Path& workspace) {
   if (env.contains("VANTLE_TEST_EXIT_AFTER_BSP_CHECK")) return kExitSuccess;
   const ErrorOutput err(streams);
   const RunFlags flags = readFlags(args);
   const OutFolderMode mode = flags.bspMode ? OutFolderMode::Bsp : OutFolderMode::Regular;
-  const OutputDirectoryLayout::Resolved layout =
-      OutputDirectoryLayout::resolve(mode, workspace, env);
+  OutputDirectoryLayout::Resolved layout =
+      OutputDirectoryLayout::resolve(mode, workspace, std::move(env));
+  // In BSP mode the effective environment names the dedicated output
+  // directory exactly when there is one.
   const bool dedicatedBsp =
-      flags.bspMode && OutputDirectoryLayout::bspOutOverride(workspace, env).has_value();
+      flags.bspMode && layout.effectiveEnv.contains(OutputDirectoryLayout::kBspOutputDirVar);
   const bool noDaemon = flags.noDaemonEnabled >= 1 || dedicatedBsp;
   const LauncherLog log(LauncherLog::fileOf(layout.outDir, workspace));
   if (flags.bsp) logBspInfoMessage(layout.outDir, layout.regularOutDir, err);
   resolver::proxySetup();
 
   try {
-    const std::vector<std::string> repositories =
-        VantleProcessLauncher::loadVantleConfig("vantle-repositories", workspace);
+    // One reading of the workspace's configuration for the whole run.
+    const WorkspaceConfig config(workspace);
+    std::vector<std::string> repositories =
+        VantleProcessLauncher::loadVantleConfig("vantle-repositories", config);
     std::vector<fylo::Path> classPath =
         CoursierClient::resolveVantleDaemon(layout.regularOutDir, repositories);
-    std::vector<std::string> words =
-        VantleProcessLauncher::loadVantleConfig("vantle-opts", workspace);
+    std::vector<std::string> words = VantleProcessLauncher::loadVantleConfig("vantle-opts", config);
     words.insert(words.end(), args.begin(), args.end());
     if (noDaemon) {
       const LaunchSettings settings{.mode = mode,
                                     .classPath = std::move(classPath),
                                     .useFileLocks = flags.useFileLocks,
-                                    .workspace = workspace,
-                                    .env = layout.effectiveEnv,
-                                    .repositories = repositories};
+                                    .workspace = config,
+                                    .env = std::move(layout.effectiveEnv),
+                                    .repositories = std::move(repositories)};
       return VantleProcessLauncher::launchVantleNoDaemon(
           words,
           dedicatedBsp ? VantleProcessLauncher::kBspMainClass
                        : VantleProcessLauncher::kNoDaemonMainClass,
           settings);
     }
-    const DaemonRoad road{.words = std::move(words),
-                          .mode = mode,
-                          .outDir = layout.outDir,
-                          .classPath = std::move(classPath),
-                          .useFileLocks = flags.useFileLocks,
-                          .workspace = workspace,
-                          .effectiveEnv = layout.effectiveEnv,
-                          .repositories = repositories};
-    return runViaDaemon(road, err, log.sink());
+    return runViaDaemon(DaemonRoad{.words = std::move(words),
+                                   .mode = mode,
+                                   .outDir = std::move(layout.outDir),
+                                   .classPath = std::move(classPath),
+                                   .useFileLocks = flags.useFileLocks,
+                                   .workspace = config,
+                                   .effectiveEnv = std::move(layout.effectiveEnv),
+                                   .repositories = std::move(repositories)},
+                        err, log.sink());
   } catch (...) {
     return reportFailure(std::current_exception(), log, workspace, err);
   }
 }
 
-std::int32_t VantleLauncherMain::runViaDaemon(const DaemonRoad& road, const ErrorOutput& err,
+std::int32_t VantleLauncherMain::runViaDaemon(DaemonRoad road, const ErrorOutput& err,
                                               const base::LogSink& log, const RunOnce& runOnce) {
-  const LaunchSettings settings{.mode = road.mode,
-                                .classPath = road.classPath,
+  std::vector<std::string> jvmOpts =
+      VantleProcessLauncher::computeJvmOpts(road.workspace, road.effectiveEnv);
+  VantleServerLauncher launcher{.streamsOpt = std::nullopt,
+                                .env = std::move(road.effectiveEnv),
+                                .args = std::move(road.words),
+                                .forceFailureForTestingMillisDelay = -1,
                                 .useFileLocks = road.useFileLocks,
-                                .workspace = road.workspace,
-                                .env = road.effectiveEnv,
-                                .repositories = road.repositories};
-  const VantleServerLauncher launcher{
-      .streamsOpt = std::nullopt,
-      .env = road.effectiveEnv,
-      .args = road.words,
-      .forceFailureForTestingMillisDelay = -1,
-      .useFileLocks = road.useFileLocks,
-      .initServerFactory = [settings](const fylo::Path& daemonDir,
-                                      client::lock::Locks&) -> client::LaunchedServer {
-        fylo::SubProcess daemon = VantleProcessLauncher::launchVantleDaemon(daemonDir, settings);
-        return client::LaunchedServer::OsProcess{*daemon.handle()};
-      },
-      .vantleVersion = constants::BuildInfo::vantleVersion,
-      .jvmOpts = VantleProcessLauncher::computeJvmOpts(road.workspace, road.effectiveEnv),
-      .vantleRepositories = road.repositories};
-  const fylo::Path daemonDir = fylo::Path(road.outDir, road.workspace) / "vantle-daemon";
+                                .initServerFactory = {},
+                                .vantleVersion = constants::BuildInfo::vantleVersion,
+                                .jvmOpts = std::move(jvmOpts),
+                                .vantleRepositories = std::move(road.repositories)};
+  // What a daemon is started with is gathered only when one is started.
+  launcher.initServerFactory = [&road, &launcher](const fylo::Path& daemonDir,
+                                                  client::lock::Locks&) -> client::LaunchedServer {
+    const LaunchSettings settings{.mode = road.mode,
+                                  .classPath = road.classPath,
+                                  .useFileLocks = road.useFileLocks,
+                                  .workspace = road.workspace,
+                                  .env = launcher.env,
+                                  .repositories = launcher.vantleRepositories};
+    fylo::SubProcess daemon = VantleProcessLauncher::launchVantleDaemon(daemonDir, settings);
+    return client::LaunchedServer::OsProcess{*daemon.handle()};
+  };
+  const fylo::Path daemonDir = fylo::Path(road.outDir, road.workspace.path()) / "vantle-daemon";
   const std::optional<fylo::Path> javaHome =
-      VantleProcessLauncher::javaHome(road.effectiveEnv, road.workspace, road.repositories);
+      VantleProcessLauncher::javaHome(launcher.env, road.workspace, launcher.vantleRepositories);
   // The daemon directory holds the user's JVM options: it is made readable
   // by its owner only before anything is created inside it.
   client::makeOwnerOnlyDir(daemonDir);

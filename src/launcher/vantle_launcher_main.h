@@ -19,6 +19,7 @@
 #include "daemonclient/vantle_server_launcher.h"
 #include "fsproc/path.h"
 #include "launcher/config/out_folder_mode.h"
+#include "launcher/workspace_config.h"
 #include "rpc/daemon_rpc_client.h"
 
 namespace vantle::launcher {
@@ -47,7 +48,7 @@ struct VantleLauncherMain {
     std::string outDir;
     std::vector<fylo::Path> classPath;
     bool useFileLocks = false;
-    fylo::Path workspace = fylo::Path("/");
+    WorkspaceConfig workspace = fylo::Path("/");
     Env effectiveEnv;
     std::vector<std::string> repositories;
   };
@@ -70,14 +71,14 @@ struct VantleLauncherMain {
   /// give 1, apart from a failure to write the launcher log, which is
   /// thrown after the original failure has been printed.
   static std::int32_t main0(const std::vector<std::string>& args,
-                            const std::optional<DaemonRpc::Streams>& streams, const Env& env,
+                            const std::optional<DaemonRpc::Streams>& streams, Env env,
                             const fylo::Path& workspace);
 
   /// The daemon road: JVM options, the Java home, the daemon directory's
   /// sandbox, then runs while the daemon answers 101, at most 10 reruns;
   /// after the last one "Max launcher retries exceeded (10), exiting" goes
   /// to `err`. Returns the last run's exit code.
-  static std::int32_t runViaDaemon(const DaemonRoad& road, const ErrorOutput& err,
+  static std::int32_t runViaDaemon(DaemonRoad road, const ErrorOutput& err,
                                    const base::LogSink& log, const RunOnce& runOnce = realRun);
 
   /// The one-line BSP notice for the layout's two directory texts.

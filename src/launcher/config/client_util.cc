@@ -42,9 +42,15 @@ std::map<std::string, std::string> getUserSetProperties() {
 
 std::vector<std::string> readOptsFileLines(const fylo::Path& path, const constants::VarMap& vars) {
   if (!fylo::exists(path)) return {};
+  std::vector<std::string> values = readOptsFileValues(path);
+  for (std::string& value : values) value = constants::interpolateEnvVars(value, vars);
+  return values;
+}
+
+std::vector<std::string> readOptsFileValues(const fylo::Path& path) {
   std::vector<std::string> values;
-  for (const std::string& line : fylo::read.lines(path)) {
-    if (!skipped(line)) values.push_back(constants::interpolateEnvVars(line, vars));
+  for (std::string& line : fylo::read.lines(path)) {
+    if (!skipped(line)) values.push_back(std::move(line));
   }
   return values;
 }

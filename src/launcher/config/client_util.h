@@ -24,4 +24,10 @@ std::map<std::string, std::string> getUserSetProperties();
 /// `IllegalArgumentException` and no value is returned.
 std::vector<std::string> readOptsFileLines(const fylo::Path& file, const constants::VarMap& vars);
 
+/// The value lines of the options file `file` as written, not interpolated:
+/// its lines except the blank ones and the comments, in file order. The file
+/// is read without a test of its existence first; read failures throw as in
+/// `readOptsFileLines`, a missing file `NoSuchFileException`.
+std::vector<std::string> readOptsFileValues(const fylo::Path& file);
+
 }  // namespace vantle::client

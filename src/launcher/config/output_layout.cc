@@ -39,11 +39,16 @@ Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspac
   return out;
 }
 
-Layout::Resolved Layout::resolve(Mode mode, const fylo::Path& workspace, const Env& env) {
+Layout::Resolved Layout::resolve(Mode mode, const fylo::Path& workspace, Env env) {
+  // The override is looked up once; the mode's directory and the effective
+  // environment both follow from it.
+  std::optional<std::string> override;
+  if (mode == Mode::Bsp) override = bspOutOverride(workspace, env);
+  if (override && env.count(kBspOutputDirVar) == 0) env[kBspOutputDirVar] = *override;
   Resolved r;
-  r.effectiveEnv = effectiveEnvForOutMode(mode, workspace, env);
-  r.outDir = outDir(mode, workspace, r.effectiveEnv);
-  r.regularOutDir = regularOutDir(r.effectiveEnv);
+  r.regularOutDir = regularOutDir(env);
+  r.outDir = override.value_or(r.regularOutDir);
+  r.effectiveEnv = std::move(env);
   return r;
 }
 

@@ -35,8 +35,10 @@ struct OutputDirectoryLayout {
     friend bool operator==(const Resolved&, const Resolved&) = default;
   };
 
-  /// The three values, computed from the effective environment.
-  static Resolved resolve(Mode mode, const fylo::Path& workspace, const Env& env);
+  /// The three values, computed from the effective environment, which is
+  /// `env` itself unless the override comes from the header. The header is
+  /// read at most once.
+  static Resolved resolve(Mode mode, const fylo::Path& workspace, Env env);
   /// VANTLE_OUTPUT_DIR when set (also when empty), else "out".
   static std::string regularOutDir(const Env& env);
   /// VANTLE_BSP_OUTPUT_DIR when set; else nothing when

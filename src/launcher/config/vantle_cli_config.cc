@@ -1,5 +1,6 @@
 #include "launcher/config/vantle_cli_config.h"
 
+#include <iterator>
 #include <new>
 
 #include "base/error.h"
@@ -16,13 +17,22 @@ using Cfg = VantleCliConfig;
 using Companion = VantleCliConfig::Companion;
 using R = clivo::Record<Cfg, Companion>;
 
+// The default `value`, for small values.
 template <typename T>
-R::Default<T> constant(T value) {
+auto constant(T value) {
   return [value](const Companion&) { return value; };
 }
 
-fylo::Path homeDefault() {
-  return detail::homeOrFallback([] { return fylo::home(); }, [] { return fylo::pwd(); });
+// The default T(): an empty text, list, map or option.
+template <typename T>
+auto initial() {
+  return [](const Companion&) { return T(); };
+}
+
+base::Deferred<fylo::Path> homeDefault() {
+  return base::Deferred<fylo::Path>::of([] {
+    return detail::homeOrFallback([] { return fylo::home(); }, [] { return fylo::pwd(); });
+  });
 }
 
 const char* const kTickerDoc =
@@ -69,8 +79,8 @@ std::vector<R::Field> fields() {
   const auto flag = clivo::FlagRead::instance();
   const auto boolean = clivo::BooleanRead::instance();
   const auto str = clivo::StringRead::instance();
-  const auto no = constant(clivo::Flag{false});
-  return {
+  const auto no = initial<clivo::Flag>();
+  R::Field all[] = {
       R::field("noDaemon", &Cfg::noDaemon,
                clivo::arg{.doc = "Run without a long-lived background daemon."}, flag, no),
       R::field("showVersion", &Cfg::showVersion,
@@ -87,7 +97,7 @@ std::vector<R::Field> fields() {
               .hidden = true},
           flag, no),
       R::field("ticker", &Cfg::ticker, clivo::arg{.doc = kTickerDoc}, clivo::optionRead(boolean),
-               constant(std::optional<bool>())),
+               initial<std::optional<bool>>()),
       R::field("debugLog", &Cfg::debugLog,
                clivo::arg{.name = "debug",
                           .shortName = 'd',
@@ -101,14 +111,14 @@ std::vector<R::Field> fields() {
                clivo::arg{.name = "define",
                           .shortName = 'D',
                           .doc = "Define (or overwrite) a system property."},
-               clivo::mapRead(str, str), constant(std::map<std::string, std::string>())),
+               clivo::mapRead(str, str), initial<std::map<std::string, std::string>>()),
       R::field("threadCountRaw", &Cfg::threadCountRaw,
                clivo::arg{.name = "jobs", .shortName = 'j', .doc = kJobsDoc},
-               clivo::optionRead(str), constant(std::optional<std::string>())),
+               clivo::optionRead(str), initial<std::optional<std::string>>()),
       R::field("imports", &Cfg::imports,
                clivo::arg{.name = "import",
                           .doc = "Additional ivy dependencies to load into vantle, e.g. plugins."},
-               clivo::seqRead(str), constant(std::vector<std::string>())),
+               clivo::seqRead(str), initial<std::vector<std::string>>()),
       R::field(
           "interactive", &Cfg::interactive,
           clivo::arg{
@@ -138,12 +148,12 @@ std::vector<R::Field> fields() {
       R::field("leftoverArgs", &Cfg::leftoverArgs,
                clivo::arg{.name = "task",
                           .doc = "The name or a query of the tasks(s) you want to build."},
-               clivo::leftoverRead(str), constant(clivo::Leftover<std::string>())),
+               clivo::leftoverRead(str), initial<clivo::Leftover<std::string>>()),
       R::field("color", &Cfg::color, clivo::arg{.doc = kColorDoc}, clivo::optionRead(boolean),
-               constant(std::optional<bool>())),
+               initial<std::optional<bool>>()),
       R::field("metaLevel", &Cfg::metaLevel, clivo::arg{.shortName = 'L', .doc = kMetaLevelDoc},
                clivo::optionRead(clivo::IntRead::instance()),
-               constant(std::optional<std::int32_t>())),
+               initial<std::optional<std::int32_t>>()),
       R::field(
           "allowPositional", &Cfg::allowPositional,
           clivo::arg{
@@ -191,8 +201,8 @@ std::vector<R::Field> fields() {
                clivo::arg{.doc = "Runs Vantle in tab-completion mode", .hidden = true}, flag, no),
       R::field("home", &Cfg::home,
                clivo::arg{.shortName = 'h', .doc = kUnsupported, .hidden = true},
-               api::PathTokensReader::instance(),
-               R::Default<fylo::Path>([](const Companion&) { return homeDefault(); })),
+               clivo::deferredRead(api::PathTokensReader::instance()),
+               [](const Companion&) { return homeDefault(); }),
       R::field("noServer", &Cfg::noServer,
                clivo::arg{.doc = "Deprecated, use `--no-daemon` instead", .hidden = true}, flag,
                no),
@@ -204,12 +214,13 @@ std::vector<R::Field> fields() {
       R::field("disablePrompt", &Cfg::disablePrompt,
                clivo::arg{.doc = kUnsupported, .hidden = true}, flag, no),
       R::field("enableTicker", &Cfg::enableTicker, clivo::arg{.doc = kUnsupported, .hidden = true},
-               clivo::optionRead(boolean), constant(std::optional<bool>())),
+               clivo::optionRead(boolean), initial<std::optional<bool>>()),
       R::field("disableTicker", &Cfg::disableTicker,
                clivo::arg{.doc = "Deprecated, use `--ticker false` instead", .hidden = true}, flag),
       R::field("replayLogs", &Cfg::replayLogs, clivo::arg{.doc = "Replay logs for cached tasks."},
                flag, no),
   };
+  return {std::make_move_iterator(std::begin(all)), std::make_move_iterator(std::end(all))};
 }
 
 std::string text(const clivo::Flag& f) { return f.toString(); }
@@ -217,6 +228,7 @@ std::string text(bool b) { return b ? "true" : "false"; }
 std::string text(const std::string& s) { return s; }
 std::string text(std::int32_t i) { return std::to_string(i); }
 std::string text(const fylo::Path& p) { return p.toString(); }
+std::string text(const base::Deferred<fylo::Path>& p) { return text(*p); }
 
 template <typename T>
 std::string text(const std::optional<T>& o) {

@@ -13,6 +13,7 @@
 
 #include "argparse/record.h"
 #include "argparse/values.h"
+#include "base/lazy.h"
 #include "daemonapi/result.h"
 #include "fsproc/path.h"
 
@@ -47,7 +48,9 @@ struct VantleCliConfig {
   clivo::Flag noFilesystemChecker;
   clivo::Flag useFileLocks;
   clivo::Flag tabComplete;
-  fylo::Path home = fylo::Path("/");
+  /// The home directory; its default is found on first read (it needs the
+  /// account database, and the launcher never reads it).
+  base::Deferred<fylo::Path> home = fylo::Path("/");
   clivo::Flag noServer;
   clivo::Flag silent;
   clivo::Flag disableCallgraph;

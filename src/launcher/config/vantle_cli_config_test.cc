@@ -129,6 +129,18 @@ TEST(VantleCliConfig, ParsesWords) {
   }
 }
 
+// The launcher never reads the home directory, so the parse leaves its
+// default (an account lookup) to the first read; copies share that read.
+TEST(VantleCliConfig, HomeDefaultIsFoundOnFirstRead) {
+  const auto r = parse({"compile"});
+  ASSERT_TRUE(r.isSuccess()) << r.failure().error;
+  const Cfg copy = r.get();
+  EXPECT_FALSE(copy.home.computed());
+  EXPECT_EQ(*copy.home, fylo::home());
+  EXPECT_TRUE(r.get().home.computed());
+  EXPECT_TRUE(parse({"--home", "/y"}).get().home.computed());
+}
+
 TEST(VantleCliConfig, NoDaemonEnabledCountsEachFlagOnce) {
   const struct {
     Words words;
