@@ -32,9 +32,26 @@ struct NoBase {};
 template <typename R, typename B = NoBase>
 class Record {
  public:
-  /// A default-value function; it is given the base object.
+  /// A field's default: a function of the base object giving a T, or none.
+  /// It is type-erased once, when made; copies share it, so one default
+  /// given to many fields costs one function object.
   template <typename T>
-  using Default = std::function<T(const B&)>;
+  class Default {
+   public:
+    Default(std::nullptr_t = nullptr) noexcept {}  // NOLINT: implicit, as a function is
+    template <typename F>
+    requires std::is_same_v<std::invoke_result_t<const F&, const B&>, T> Default(
+        F f)  // NOLINT: implicit, as a function is
+        : fn_(std::make_shared<const DefaultFn>([f = std::move(f)](const std::any& base) {
+            return std::any(f(*std::any_cast<const B*>(base)));
+          })) {}
+
+    /// The type-erased form that a description holds; null for none.
+    const std::shared_ptr<const DefaultFn>& erased() const noexcept { return fn_; }
+
+   private:
+    std::shared_ptr<const DefaultFn> fn_;
+  };
 
   /// One field: its description and how its value is stored in the record.
   struct Field {
@@ -48,17 +65,14 @@ class Record {
 
   /// The field `name` stored in `member`, read by `reader`, whose value type
   /// must be the member's type (`clivo::Flag` for a flag reader,
-  /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if
-  /// any: a `Default<T>` or any function of the base object giving a T (a
-  /// lambda with small or no captures is kept without an allocation of its
-  /// own).
-  template <typename T, typename Reader, typename D = std::nullptr_t>
+  /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if any.
+  template <typename T, typename Reader>
   static Field field(std::string name, T R::*member, const arg& declaration,
-                     std::shared_ptr<const Reader> reader, D def = nullptr) {
+                     std::shared_ptr<const Reader> reader,
+                     const std::type_identity_t<Default<T>>& def = nullptr) {
     static_assert(std::is_same_v<T, typename Reader::Value>,
                   "the reader's value type must be the member's type");
-    return Field{ArgSig::create(std::move(name), declaration, defaultFn<T>(std::move(def)),
-                                std::move(reader)),
+    return Field{ArgSig::create(std::move(name), declaration, def.erased(), std::move(reader)),
                  [member](R& record, std::any& value) {
                    record.*member = std::move(std::any_cast<T&>(value));
                  }};
@@ -84,24 +98,6 @@ class Record {
   }
 
  private:
-  // The type-erased form of a field's default; none for no default.
-  template <typename T, typename D>
-  static std::shared_ptr<const DefaultFn> defaultFn(D def) {
-    if constexpr (std::is_null_pointer_v<D>) {
-      return nullptr;
-    } else {
-      static_assert(std::is_same_v<std::invoke_result_t<const D&, const B&>, T>,
-                    "the default must give the member's type");
-      if constexpr (std::is_same_v<D, Default<T>>) {
-        if (!def) return nullptr;
-      }
-      return std::make_shared<const DefaultFn>(
-          [def = std::move(def)](const std::any& base) -> std::any {
-            return std::any(def(*std::any_cast<const B*>(base)));
-          });
-    }
-  }
-
   // The descriptions of the fields and the builder, taken apart from the
   // fields before the parser is made.
   struct Parts {

@@ -171,7 +171,7 @@ Result<TokenGrouping> Grouper<Sigs>::run(const Words& words) {
           return complete(rest(i), std::move(g));
       }
     }
-    if (dash && w.find_first_not_of('-') != std::string::npos) {
+    if (TokenGrouping::isOptionWord(w)) {
       const std::size_t eq = w.find('=');
       if (eq != std::string::npos) {
         const std::size_t* found = lookupLong(w.substr(0, eq));
@@ -235,6 +235,10 @@ Result<TokenGrouping> Grouper<Sigs>::complete(Words remaining, GroupedMap g) con
 }
 
 }  // namespace
+
+bool TokenGrouping::isOptionWord(const std::string& word) noexcept {
+  return !word.empty() && word[0] == '-' && word.find_first_not_of('-') != std::string::npos;
+}
 
 const Words* TokenGrouping::find(const ArgSig& sig) const noexcept {
   for (const auto& entry : grouped) {

@@ -32,6 +32,11 @@ struct TokenGrouping {
   static Result<TokenGrouping> groupArgs(const Words& flatArgs0, const FlatArgSigs& argSigs,
                                          bool allowPositional, bool allowRepeats,
                                          bool allowLeftover, const NameMapper& nameMapper);
+  /// Whether grouping takes `word` as the name of options: a dash and then
+  /// anything but dashes alone ("-v", "-j4", "--jobs", "--x=1"; not "-",
+  /// "--" or "compile"). Any other word is positional or the first leftover.
+  static bool isOptionWord(const std::string& word) noexcept;
+
   /// `groupArgs` for descriptions read by their own readers (a record's
   /// `argSigs0`), with no pairs made first.
   static Result<TokenGrouping> groupArgs(const Words& flatArgs0, const std::vector<ArgSig>& argSigs,

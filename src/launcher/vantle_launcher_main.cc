@@ -40,6 +40,8 @@ struct RunFlags {
 };
 
 RunFlags readFlags(const std::vector<std::string>& args) {
+  // Task words alone set no flag, so the parser is not even built for them.
+  if (internal::VantleCliConfig::Companion::takesNoOption(args)) return {};
   const auto parsed = internal::VantleCliConfig::Companion::parse(args);
   if (!parsed.isSuccess()) return {};
   const internal::VantleCliConfig& config = parsed.success().value;

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 
+#include "argparse/token_grouping.h"
 #include "base/error.h"
 #include "base/lazy.h"
 #include "daemonapi/path_tokens_reader.h"
@@ -79,7 +80,7 @@ std::vector<R::Field> fields() {
   const auto flag = clivo::FlagRead::instance();
   const auto boolean = clivo::BooleanRead::instance();
   const auto str = clivo::StringRead::instance();
-  const auto no = initial<clivo::Flag>();
+  const R::Default<clivo::Flag> no = initial<clivo::Flag>();
   R::Field all[] = {
       R::field("noDaemon", &Cfg::noDaemon,
                clivo::arg{.doc = "Run without a long-lived background daemon."}, flag, no),
@@ -319,6 +320,10 @@ api::daemon::Result<VantleCliConfig> Companion::parse(const std::vector<std::str
   clivo::Either<std::string, VantleCliConfig> r = parser().constructEither(args, settings);
   if (r.isLeft()) return api::daemon::Result<VantleCliConfig>::fromEither(r.leftValue());
   return api::daemon::Result<VantleCliConfig>::fromEither(std::move(r).rightValue());
+}
+
+bool Companion::takesNoOption(const std::vector<std::string>& args) noexcept {
+  return args.empty() || !clivo::TokenGrouping::isOptionWord(args.front());
 }
 
 }  // namespace vantle::internal

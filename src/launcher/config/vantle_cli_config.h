@@ -85,6 +85,11 @@ struct VantleCliConfig {
     /// rendered failure text (other fields at their defaults). Never throws
     /// for a command-line problem, never prints.
     static api::daemon::Result<VantleCliConfig> parse(const std::vector<std::string>& args);
+    /// True when the first word, if any, cannot name an option. As the record
+    /// has no positional option, `parse(args)` then succeeds with every word
+    /// a task word and every other field at its default. Builds no parser;
+    /// false says nothing (the word may still name no option).
+    static bool takesNoOption(const std::vector<std::string>& args) noexcept;
   };
 };
 

@@ -141,6 +141,54 @@ TEST(VantleCliConfig, HomeDefaultIsFoundOnFirstRead) {
   EXPECT_TRUE(parse({"--home", "/y"}).get().home.computed());
 }
 
+// The launcher's shortcut past the parser: wherever takesNoOption says so,
+// the full parse gives the defaults with every word a task word.
+TEST(VantleCliConfig, TakesNoOptionAgreesWithTheParse) {
+  const struct {
+    Words words;
+    bool noOption;
+  } cases[] = {
+      {{}, true},
+      {{"compile"}, true},
+      {{"exit=0", "compile", "test"}, true},
+      {{"compile", "--no-daemon", "-w", "--bsp"}, true},
+      {{"compile", "+", "test", "--use-file-locks"}, true},
+      {{""}, true},
+      {{"", "--bsp"}, true},
+      {{"-"}, true},
+      {{"-", "--no-daemon"}, true},
+      {{"--"}, true},
+      {{"--", "--bsp"}, true},
+      {{"---", "-i"}, true},
+      {{"@args", "--bsp"}, true},
+      {{"\xe2\x80\x94" "bsp"}, true},  // an em dash is no dash
+      {{" --bsp"}, true},
+      {{"x=--bsp", "--bsp-install"}, true},
+      {{"--bsp"}, false},
+      {{"--bsp", "compile"}, false},
+      {{"-w", "compile"}, false},
+      {{"-vbdi"}, false},
+      {{"-j", "--bsp"}, false},
+      {{"--jobs"}, false},
+      {{"--ticker=yes"}, false},
+      {{"--no-such-option", "--bsp"}, false},
+      {{"---x"}, false},
+      {{"-="}, false},
+      {{"--="}, false},
+      {{"-\xc3\xa9"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(Cfg::Companion::takesNoOption(c.words), c.noOption) << what;
+    if (!c.noOption) continue;
+    const auto r = parse(c.words);
+    ASSERT_TRUE(r.isSuccess()) << what << ": " << r.failure().error;
+    Cfg expected = defaults();
+    expected.leftoverArgs.value = c.words;
+    EXPECT_EQ(r.get(), expected) << what << "\n" << r.get().toString();
+  }
+}
+
 TEST(VantleCliConfig, NoDaemonEnabledCountsEachFlagOnce) {
   const struct {
     Words words;
