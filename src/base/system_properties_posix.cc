@@ -30,10 +30,9 @@ Account account() {
   return Account{field(entry.home, "HOME"), field(entry.name, "USER")};
 }
 
-std::string machineArch() {
-  utsname names{};
-  if (uname(&names) != 0) return "unknown";
-  std::string machine = names.machine;
+std::string machineArch(const utsname* names) {
+  if (names == nullptr) return "unknown";
+  std::string machine = names->machine;
   if (machine == "x86_64") return "amd64";
   if (machine == "i686" || machine == "i386") return "x86";
   return machine;
@@ -56,7 +55,7 @@ struct Table {
     const Account user = account();
     entries = {
         {"os.name", "Linux"},
-        {"os.arch", machineArch()},
+        {"os.arch", machineArch(haveNames ? &names : nullptr)},
         {"os.version", haveNames ? names.release : "unknown"},
         {"user.home", user.home},
         {"user.name", user.name},

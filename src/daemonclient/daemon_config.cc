@@ -1,10 +1,14 @@
 #include "daemonclient/daemon_config.h"
 
+#include <algorithm>
+
 #include "base/error.h"
+#include "base/text.h"
 #include "base/url_text.h"
 #include "daemonapi/non_fatal.h"
 #include "daemonclient/file_ops.h"
 #include "fsproc/file_read.h"
+#include "serial/json/renderer.h"
 #include "serial/typed/api.h"
 #include "serial/typed/container_readers.h"
 #include "serial/typed/container_writers.h"
@@ -60,13 +64,67 @@ const quarlo::ReadWriter<DaemonConfig>& DaemonConfig::rw() {
   return rw;
 }
 
-std::string DaemonConfig::toJson() const { return quarlo::write(*this, rw().writer, 2); }
+namespace {
+
+using Renderer = quarjson::BaseCharRenderer;
+
+void writeField(Renderer& r, const char* key, const std::string& value) {
+  r.writeKey(key);
+  r.writeString(value);
+  r.objectValueDone();
+}
+
+void writeField(Renderer& r, const char* key, const std::vector<std::string>& values) {
+  r.writeKey(key);
+  r.openContainer('[');
+  for (const std::string& value : values) {
+    r.writeString(value);
+    r.arrayValueDone();
+  }
+  r.closeContainer(']');
+  r.objectValueDone();
+}
+
+}  // namespace
+
+std::string DaemonConfig::toJson() const {
+  // Every launcher compares the stored fingerprint with this text, so it is
+  // rendered without building the codec.
+  std::string json;
+  Renderer r(json, 2, false);
+  r.openContainer('{');
+  writeField(r, "vantleVersion", vantleVersion);
+  writeField(r, "javaVersion", javaVersion);
+  writeField(r, "jvmOpts", jvmOpts);
+  writeField(r, "vantleRepositories", vantleRepositories);
+  r.closeContainer('}');
+  return json;
+}
+
+bool DaemonConfig::isStoredAs(std::string_view json) const {
+  // A malformed text is written with replacements and reads back changed.
+  const auto wellFormed = [](const std::string& text) {
+    return !base::findMalformedUtf8(text).has_value();
+  };
+  const auto allWellFormed = [&](const std::vector<std::string>& texts) {
+    return std::all_of(texts.begin(), texts.end(), wellFormed);
+  };
+  return wellFormed(vantleVersion) && wellFormed(javaVersion) && allWellFormed(jvmOpts) &&
+         allWellFormed(vantleRepositories) && json == toJson();
+}
+
+std::optional<DaemonConfig> DaemonConfig::fromJson(std::string_view json) {
+  using api::daemon::internal::NonFatal;
+  auto result = NonFatal::Try([&] { return quarlo::read(json, rw().reader); });
+  if (!result.ok()) return std::nullopt;
+  return std::move(result).value();
+}
 
 std::optional<DaemonConfig> DaemonConfig::readFile(const fylo::Path& file) {
   using api::daemon::internal::NonFatal;
-  auto result = NonFatal::Try([&] { return quarlo::read(fylo::read(file), rw().reader); });
-  if (!result.ok()) return std::nullopt;
-  return std::move(result).value();
+  auto text = NonFatal::Try([&] { return fylo::read(file); });
+  if (!text.ok()) return std::nullopt;
+  return fromJson(text.value());
 }
 
 void DaemonConfig::writeFile(const fylo::Path& file) const { writeOwnerOnlyFile(file, toJson()); }

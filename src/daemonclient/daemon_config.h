@@ -34,8 +34,14 @@ struct DaemonConfig {
   /// "missing keys in dictionary: ..." when one is missing. Built once.
   static const quarlo::ReadWriter<DaemonConfig>& rw();
 
-  /// The JSON text indented by 2, without a final line end.
+  /// The JSON text indented by 2, without a final line end: what `rw()`
+  /// writes, rendered directly.
   std::string toJson() const;
+  /// Whether `json` is the text `toJson` gives of this fingerprint, all of
+  /// whose texts are well-formed UTF-8: then it reads back as this very one.
+  bool isStoredAs(std::string_view json) const;
+  /// The fingerprint of a JSON text, or nothing when it is no valid one.
+  static std::optional<DaemonConfig> fromJson(std::string_view json);
   /// The fingerprint stored in `file`, or nothing when it cannot be read or
   /// is no valid fingerprint.
   static std::optional<DaemonConfig> readFile(const fylo::Path& file);

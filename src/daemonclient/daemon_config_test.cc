@@ -64,6 +64,31 @@ TEST(DaemonConfig, TheFileHoldsIndentedJsonWithoutFinalLineEndForItsOwnerOnly) {
   EXPECT_EQ(DaemonConfig::readFile(file), kBase);
 }
 
+// The text is rendered directly; it must be what the codec writes, and it
+// stands for the fingerprint only when it reads back unchanged.
+TEST(DaemonConfig, TheDirectTextIsTheCodecsAndReadsBackWhenWellFormed) {
+  const DaemonConfig cases[] = {
+      kBase,
+      {"", "", {}, {}},
+      {"0.1.0", "/jdk \"x\"\\", {"-Dq=\"\n\t\x01", "-D\xc3\xbc=\xf0\x9f\x98\x80"}, {"", "a b"}},
+      {"1", "/j", {std::string(300, 'x')}, {"https://u:p@r/x", "r2"}},
+  };
+  for (const DaemonConfig& c : cases) {
+    const std::string json = c.toJson();
+    EXPECT_EQ(json, quarlo::write(c, DaemonConfig::rw().writer, 2)) << c.toString();
+    EXPECT_EQ(DaemonConfig::fromJson(json), c) << json;
+    EXPECT_TRUE(c.isStoredAs(json)) << json;
+    EXPECT_FALSE(c.isStoredAs(json + " ")) << json;
+  }
+  // Malformed UTF-8 reads back with replacements.
+  ScopedTempDir dir;
+  const fylo::Path file(dir.file("fp.json"));
+  const DaemonConfig malformed{"0.1.0", "", {"-Dx=\xff"}, {}};
+  malformed.writeFile(file);
+  EXPECT_NE(DaemonConfig::readFile(file), malformed);
+  EXPECT_FALSE(malformed.isStoredAs(malformed.toJson()));
+}
+
 TEST(DaemonConfig, ReadingTakesAnyKeyOrderIgnoresOtherKeysAndTakesFailuresAsAbsent) {
   ScopedTempDir dir;
   const fylo::Path file(dir.file("fp.json"));

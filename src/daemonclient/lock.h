@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "fsproc/process_handle.h"
 
 namespace vantle::client::lock {
 
@@ -49,6 +52,9 @@ class Lock {
   virtual std::unique_ptr<Locked> lock() = 0;
   /// True when the lock is free at this moment; leaves nothing held.
   virtual bool probe();
+  /// The live process that the last `probe` found holding the lock, when
+  /// the kind can tell (the PID kind); nothing otherwise.
+  virtual std::optional<fylo::ProcessHandle> probedHolder() const { return std::nullopt; }
   /// One attempt that never waits.
   virtual std::unique_ptr<TryLocked> tryLock() = 0;
 

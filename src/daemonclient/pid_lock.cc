@@ -26,12 +26,12 @@ std::optional<std::string> readStripped(const fylo::Path& file) {
 }
 
 // A name beside the lock file that no other process uses: this process's id
-// and a counter (a leftover of a dead process with the same id is replaced).
-fylo::Path privateSibling(const fylo::Path& lockPath, std::string_view what) {
+// `pid` and a counter (a leftover of a dead process with the same id is
+// replaced).
+fylo::Path privateSibling(const fylo::Path& lockPath, std::string_view what, std::int64_t pid) {
   static std::atomic<std::uint64_t> counter{0};
-  return fylo::Path(lockPath.toString() + "." + std::string(what) + "." +
-                    std::to_string(fylo::currentPid()) + "." +
-                    std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
+  return fylo::Path(lockPath.toString() + "." + std::string(what) + "." + std::to_string(pid) +
+                    "." + std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
 }
 
 void removeQuietly(const fylo::Path& file) {
@@ -84,19 +84,26 @@ std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
   return parseLockInfo(*text);
 }
 
-bool PidLock::isHeldByLiveProcess(const LockInfo& info) {
-  const std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::of(info.pid);
-  if (!process || !process->isAlive()) return false;
+std::optional<fylo::ProcessHandle> PidLock::liveHolder(const LockInfo& info) {
+  std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::ofLive(info.pid);
+  if (!process) return std::nullopt;
   const std::optional<std::int64_t> start = process->startInstantMs();
-  return !start || *start == info.timestamp;
+  if (start && *start != info.timestamp) return std::nullopt;
+  return process;
 }
+
+bool PidLock::isHeldByLiveProcess(const LockInfo& info) { return liveHolder(info).has_value(); }
 
 bool PidLock::isLockValid() const {
   const std::optional<LockInfo> info = readLockInfo();
   return info && isHeldByLiveProcess(*info);
 }
 
-bool PidLock::probe() { return !isLockValid(); }
+bool PidLock::probe() {
+  const std::optional<LockInfo> info = readLockInfo();
+  probedHolder_ = info ? liveHolder(*info) : std::nullopt;
+  return !probedHolder_;
+}
 
 std::unique_ptr<Locked> PidLock::lock() {
   while (true) {
@@ -112,7 +119,7 @@ bool PidLock::replaceStale(const std::optional<std::string>& staleText) {
   // processes that judged it stale, one moves it; the others find it gone
   // or find the winner's lock, which they put back.
   if (readStripped(lockPath_) != staleText) return false;
-  const fylo::Path aside = privateSibling(lockPath_, "stale");
+  const fylo::Path aside = privateSibling(lockPath_, "stale", pid_);
   try {
     if (!detail::renameIfExists(lockPath_, aside)) return false;
   } catch (const base::IOException&) {
@@ -147,7 +154,7 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
   }
   // The complete content under a private name first, then one link: nobody
   // ever sees the lock file empty or half written.
-  const fylo::Path temp = privateSibling(lockPath_, "new");
+  const fylo::Path temp = privateSibling(lockPath_, "new", pid_);
   writeOwnerOnlyFile(temp, content);
   detail::LinkResult linked = detail::LinkResult::Exists;
   try {

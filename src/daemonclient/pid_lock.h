@@ -49,6 +49,7 @@ class PidLock final : public Lock {
   std::unique_ptr<Locked> lock() override;
   /// True exactly when the lock file has no valid holder; only reads.
   bool probe() override;
+  std::optional<fylo::ProcessHandle> probedHolder() const override { return probedHolder_; }
   /// One attempt; throws `IllegalStateException` when the current process's
   /// start time is unknown, and failures to create the file other than
   /// another process creating it first.
@@ -70,6 +71,8 @@ class PidLock final : public Lock {
   /// Whether `info` names a live process with that start time; a live
   /// process whose start time cannot be told counts as holding.
   static bool isHeldByLiveProcess(const LockInfo& info);
+  /// That process, when it holds the lock so; nothing otherwise.
+  static std::optional<fylo::ProcessHandle> liveHolder(const LockInfo& info);
 
  private:
   /// Moves the stale file that held `staleText` (nothing: unreadable) out
@@ -79,6 +82,7 @@ class PidLock final : public Lock {
   fylo::Path lockPath_;
   std::int64_t pid_;
   base::Clock& clock_;
+  std::optional<fylo::ProcessHandle> probedHolder_;
 };
 
 /// The handle of one PID-lock attempt.

@@ -1,6 +1,7 @@
 #include "daemonclient/server_launcher.h"
 
 #include "base/error.h"
+#include "daemonapi/non_fatal.h"
 #include "daemonapi/vantle_exception.h"
 #include "daemonclient/file_ops.h"
 #include "daemonclient/numbers.h"
@@ -48,7 +49,12 @@ void stopOutdatedDaemon(lock::Locks& locks, const fylo::Path& daemonDir, const D
   const fylo::Path processId = daemonDir / fylo::PathChunk("processId");
   const fylo::Path fingerprint = daemonDir / fylo::PathChunk("daemonLaunchFingerprint.json");
   if (!fylo::exists(processId) || !fylo::exists(fingerprint)) return;
-  const std::optional<DaemonConfig> stored = DaemonConfig::readFile(fingerprint);
+  auto text = api::daemon::internal::NonFatal::Try([&] { return fylo::read(fingerprint); });
+  if (!text.ok()) return;
+  // Mostly the stored fingerprint is the wanted one, written as it is
+  // written here: then nothing differs, and it need not be decoded.
+  if (wanted.isStoredAs(text.value())) return;
+  const std::optional<DaemonConfig> stored = DaemonConfig::fromJson(text.value());
   if (!stored) return;
   const std::vector<std::string> mismatches = stored->checkMismatchAgainst(wanted);
   if (mismatches.empty()) return;
@@ -206,7 +212,10 @@ struct EnsureAttempt {
     log("Read PID: " + std::to_string(*pid));
     if (*pid < 0)
       return ServerLaunchResult{ServerLaunchResult::AlreadyRunning{LaunchedServer::TestStub{}}};
-    std::optional<fylo::ProcessHandle> process = fylo::ProcessHandle::of(*pid);
+    // The daemon is mostly the process that the probe just found holding
+    // its lock: /proc need not be read for it again.
+    std::optional<fylo::ProcessHandle> process = locks.daemonLock().probedHolder();
+    if (!process || process->pid() != *pid) process = fylo::ProcessHandle::of(*pid);
     if (!process) {
       throw base::IllegalStateException("No process found for PID " + std::to_string(*pid));
     }

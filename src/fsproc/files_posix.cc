@@ -75,7 +75,12 @@ std::int64_t Size::operator()(const Path& path) const {
 void MakeDir::All::operator()(const Path& path, bool acceptDirLink) const {
   checkWrite(path);
   const std::string dir = path.toString();
-  if (acceptDirLink && isLink(path) && isDir(path)) return;
+  // Mostly the directory is there already: one look instead of a refused
+  // creation and a look.
+  if (const auto st = statOf(dir, false)) {
+    if (S_ISDIR(st->st_mode)) return;
+    if (acceptDirLink && S_ISLNK(st->st_mode) && isDirectory(dir, true)) return;
+  }
   if (makeOneDir(dir)) return;
   // Some parent is missing: find the deepest one that exists (through
   // links), then make the rest from the top down.

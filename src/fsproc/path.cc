@@ -46,8 +46,7 @@ PlatformPath Path::build(const PlatformPath& converted) {
 Path Path::operator/(const PathChunk& chunk) const {
   // A string chunk is one checked name, so the joined path is normalised
   // already; a NUL character is left to the parser to refuse.
-  if (chunk.kind() == PathChunk::Kind::String &&
-      chunk.toString().find('\0') == std::string::npos) {
+  if (chunk.kind() == PathChunk::Kind::String && chunk.toString().find('\0') == std::string::npos) {
     return Path(wrapped_.withName(chunk.toString()), Normalised{});
   }
   if (chunk.ups() > segmentCount()) throw PathError::AbsolutePathOutsideRoot::instance();

@@ -132,6 +132,23 @@ TEST(Path, AppendChunks) {
       "java.nio.file.InvalidPathException: Nul character not allowed: " + std::string("x\0y", 3));
 }
 
+// A literal name is appended without being parsed: the result is the path
+// that the parsed form of the same name gives.
+TEST(Path, ANameAppendsAsItsParsedForm) {
+  const FileSystem other("other");
+  const Path bases[] = {Path("/"), Path("/a/b"), Path(PlatformPath::parse("/x", other))};
+  for (const Path& base : bases) {
+    for (const char* name : {"c", "...", ".hidden", "with space", "\xc3\xbc"}) {
+      const Path appended = base / name;
+      const Path parsed = base / SubPath(name);
+      EXPECT_EQ(appended, parsed) << name;
+      EXPECT_EQ(appended.toString(), parsed.toString()) << name;
+      EXPECT_EQ(appended.hash(), parsed.hash()) << name;
+      EXPECT_EQ(&appended.fileSystem(), &parsed.fileSystem()) << name;
+    }
+  }
+}
+
 TEST(Path, WithBase) {
   const Path base("/b/c");
   EXPECT_EQ(Path("/x", base).toString(), "/x");

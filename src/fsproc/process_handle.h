@@ -21,6 +21,10 @@ class ProcessHandle {
   /// alive); nothing when there is none or /proc cannot tell.
   static std::optional<ProcessHandle> of(std::int64_t pid);
 
+  /// The process with id `pid` when it exists and has not ended: `of`
+  /// followed by `isAlive`, from one reading of /proc.
+  static std::optional<ProcessHandle> ofLive(std::int64_t pid);
+
   std::int64_t pid() const noexcept { return pid_; }
 
   /// Whether the process still exists with the same start time and has not

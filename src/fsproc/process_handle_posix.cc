@@ -134,6 +134,13 @@ std::optional<ProcessHandle> ProcessHandle::of(std::int64_t pid) {
   return ProcessHandle(pid, stat->startTicks);
 }
 
+std::optional<ProcessHandle> ProcessHandle::ofLive(std::int64_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const auto stat = readStat(pid);
+  if (!stat || hasEnded(stat->state)) return std::nullopt;
+  return ProcessHandle(pid, stat->startTicks);
+}
+
 bool ProcessHandle::isAlive() const {
   const auto stat = readStat(pid_);
   return stat && !hasEnded(stat->state) && (startTicks_ < 0 || stat->startTicks == startTicks_);

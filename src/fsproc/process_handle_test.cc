@@ -68,7 +68,9 @@ TEST(ProcessHandle, CurrentProcessIsAliveWithAPlausibleStartTime) {
 TEST(ProcessHandle, LookupOfMissingIdsGivesNothing) {
   for (const std::int64_t pid : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{4194304 + 7}}) {
     EXPECT_FALSE(ProcessHandle::of(pid).has_value()) << pid;
+    EXPECT_FALSE(ProcessHandle::ofLive(pid).has_value()) << pid;
   }
+  EXPECT_EQ(ProcessHandle::ofLive(::getpid()), ProcessHandle::current());
 }
 
 TEST(ProcessHandle, ZombieExistsButIsNotAliveAndEndedProcessIsGone) {
@@ -83,6 +85,7 @@ TEST(ProcessHandle, ZombieExistsButIsNotAliveAndEndedProcessIsGone) {
   }
   ASSERT_TRUE(h.has_value());
   EXPECT_FALSE(h->isAlive());
+  EXPECT_FALSE(ProcessHandle::ofLive(pid).has_value());
   EXPECT_TRUE(h->startInstantMs().has_value());
   EXPECT_FALSE(h->destroy());
   ::waitpid(pid, nullptr, 0);

@@ -50,8 +50,8 @@ std::optional<std::int32_t> parseInt32(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> VantleProcessLauncher::loadVantleConfig(
-    const std::string& key, const WorkspaceConfig& workspace) {
+std::vector<std::string> VantleProcessLauncher::loadVantleConfig(const std::string& key,
+                                                                 const WorkspaceConfig& workspace) {
   return workspace.values(key);
 }
 
@@ -82,7 +82,8 @@ std::string VantleProcessLauncher::jvmId(const WorkspaceConfig& workspace) {
 }
 
 std::optional<fylo::Path> VantleProcessLauncher::javaHome(
-    const Env& env, const WorkspaceConfig& workspace, const std::vector<std::string>& repositories) {
+    const Env& env, const WorkspaceConfig& workspace,
+    const std::vector<std::string>& repositories) {
   const std::string id = jvmId(workspace);
   const std::optional<std::string> indexVersion = firstValue("vantle-jvm-index-version", workspace);
   if (id == "system") return std::nullopt;

@@ -92,10 +92,9 @@ fylo::SubProcess VantleProcessLauncher::launchVantleDaemon(const fylo::Path& dae
 std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::string>& words,
                                                          const std::string& mainClass,
                                                          const LaunchSettings& settings) {
-  const fylo::Path outDir(
-      internal::OutputDirectoryLayout::outDir(settings.mode, settings.workspace.path(),
-                                              settings.env),
-      settings.workspace.path());
+  const fylo::Path outDir(internal::OutputDirectoryLayout::outDir(
+                              settings.mode, settings.workspace.path(), settings.env),
+                          settings.workspace.path());
   const fylo::Path runDir = outDir / "vantle-no-daemon" / runDirName(randomRunNumber());
   prepareVantleRunFolder(runDir);
   std::vector<std::string> cmd = vantleLaunchJvmCommand(settings.classPath, settings.env,

@@ -26,7 +26,8 @@ std::string formatLogTime(std::int64_t epochMillis) {
   // written digit by digit rather than through the formatted printing.
   char out[] = "0000-00-00T00:00:00Z";
   const auto put = [&out](std::size_t at, long value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) out[at + i] = static_cast<char>('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+      out[at + i] = static_cast<char>('0' + value % 10);
   };
   put(0, year, 4);
   put(5, static_cast<unsigned>(date.month()), 2);
@@ -43,6 +44,7 @@ fylo::Path LauncherLog::fileOf(const std::string& outDir, const fylo::Path& work
 
 void LauncherLog::log(std::string_view message) const {
   std::string line = formatLogTime(clock_->currentTimeMillis());
+  line.reserve(line.size() + message.size() + 2);
   line += ' ';
   line += message;
   line += '\n';

@@ -63,8 +63,7 @@ struct VantleProcessLauncher {
   /// then the shell words of JAVA_OPTS and of JDK_JAVA_OPTIONS in `env`
   /// (missing = none). Text that does not split throws
   /// `IllegalArgumentException` "Failed to parse shell args: ...".
-  static std::vector<std::string> computeJvmOpts(const WorkspaceConfig& workspace,
-                                                 const Env& env);
+  static std::vector<std::string> computeJvmOpts(const WorkspaceConfig& workspace, const Env& env);
   /// The configured JVM id: the first `vantle-jvm-version` value, else the
   /// build's default.
   static std::string jvmId(const WorkspaceConfig& workspace);

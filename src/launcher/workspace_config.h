@@ -25,8 +25,8 @@ class WorkspaceConfig {
   /// The values of configuration key `key`: the lines of `.KEY` in the
   /// workspace if it exists, else of `.config/KEY`, else the key in the
   /// header of `build.vantle.yaml` or else `build.vantle`, else none; each
-  /// interpolated. Failures (a missing variable, a header that does not
-  /// parse, a read failure) are not kept: the next call tries again.
+  /// interpolated. A failure (a missing variable, a header that does not
+  /// parse, a read failure) is not kept: the next call asks again.
   const std::vector<std::string>& values(const std::string& key) const;
 
  private:
