@@ -1,6 +1,7 @@
 #include "argparse/token_grouping.h"
 
-#include <unordered_map>
+#include <optional>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -52,9 +53,9 @@ class Grouper {
   const ArgSig& sigAt(std::size_t i) const { return sigOf(argSigs_[i]); }
   const TokensReader& readerAt(std::size_t i) const { return readerOf(argSigs_[i]); }
 
-  void buildShortTables();
+  std::optional<std::size_t> lookupShort(char16_t unit, bool flagsOnly) const;
   void buildLongTable();
-  const std::size_t* lookupLong(const std::string& name);
+  std::optional<std::size_t> lookupLong(std::string_view word);
   Cluster parseCombinedShortTokens(const std::string& word, std::size_t& next, const Words& words,
                                    GroupedMap& g, std::size_t& incomplete);
   Result<TokenGrouping> complete(Words remaining, GroupedMap g) const;
@@ -69,23 +70,26 @@ class Grouper {
   bool allowLeftover_;
   const NameMapper& nameMapper_;
   std::vector<std::size_t> positional_;
-  bool shortBuilt_ = false;
-  std::unordered_map<char16_t, std::size_t> shortArgMap_;
-  std::unordered_map<char16_t, std::size_t> shortFlagArgMap_;
+  // The options a "--" word may name, in field order, each with its name
+  // through the mapper (its unmapped name is the description's own).
+  struct LongName {
+    std::size_t index;
+    std::optional<std::string> mapped;
+  };
   bool longBuilt_ = false;
-  std::unordered_map<std::string, std::size_t> longKeywordArgMap_;
+  std::vector<LongName> longNames_;
 };
 
+// The last option with short name `unit` (the last flag with it, when
+// `flagsOnly`); a positional option has none.
 template <typename Sigs>
-void Grouper<Sigs>::buildShortTables() {
-  if (shortBuilt_) return;
-  shortBuilt_ = true;
-  for (std::size_t i = 0; i < argSigs_.size(); ++i) {
+std::optional<std::size_t> Grouper<Sigs>::lookupShort(char16_t unit, bool flagsOnly) const {
+  for (std::size_t i = argSigs_.size(); i-- > 0;) {
     const ArgSig& sig = sigAt(i);
-    if (sig.positional || !sig.shortName) continue;
-    shortArgMap_.insert_or_assign(*sig.shortName, i);
-    if (readerAt(i).kind() == Kind::Flag) shortFlagArgMap_.insert_or_assign(*sig.shortName, i);
+    if (sig.positional || sig.shortName != unit) continue;
+    if (!flagsOnly || readerAt(i).kind() == Kind::Flag) return i;
   }
+  return std::nullopt;
 }
 
 template <typename Sigs>
@@ -96,20 +100,22 @@ void Grouper<Sigs>::buildLongTable() {
     const ArgSig& sig = sigAt(i);
     const Kind kind = readerAt(i).kind();
     if (!(kind == Kind::Flag || (kind == Kind::Simple && !sig.positional))) continue;
-    if (auto mapped = sig.mappedName(nameMapper_)) {
-      longKeywordArgMap_.insert_or_assign("--" + *mapped, i);
-    }
-    if (auto plain = sig.longName(Util::nullNameMapper)) {
-      longKeywordArgMap_.insert_or_assign("--" + *plain, i);
-    }
+    longNames_.push_back(LongName{i, sig.mappedName(nameMapper_)});
   }
 }
 
+// The last option that "--" and `word` names by its mapped or its unmapped
+// name.
 template <typename Sigs>
-const std::size_t* Grouper<Sigs>::lookupLong(const std::string& name) {
+std::optional<std::size_t> Grouper<Sigs>::lookupLong(std::string_view word) {
+  if (!word.starts_with("--")) return std::nullopt;
+  const std::string_view name = word.substr(2);
   buildLongTable();
-  const auto it = longKeywordArgMap_.find(name);
-  return it == longKeywordArgMap_.end() ? nullptr : &it->second;
+  for (auto it = longNames_.rbegin(); it != longNames_.rend(); ++it) {
+    const std::optional<std::string>& plain = sigAt(it->index).unMappedName();
+    if ((it->mapped && *it->mapped == name) || (plain && *plain == name)) return it->index;
+  }
+  return std::nullopt;
 }
 
 template <typename Sigs>
@@ -118,27 +124,26 @@ typename Grouper<Sigs>::Cluster Grouper<Sigs>::parseCombinedShortTokens(const st
                                                                         const Words& words,
                                                                         GroupedMap& g,
                                                                         std::size_t& incomplete) {
-  buildShortTables();
   std::size_t pos = 1;  // after the dash
   while (pos < word.size()) {
     const char32_t cp = vantle::base::nextCodePoint(word, pos);
     if (cp > 0xFFFF) return Cluster::Unknown;
     const auto unit = static_cast<char16_t>(cp);
-    if (const auto flag = shortFlagArgMap_.find(unit); flag != shortFlagArgMap_.end()) {
-      g = Util::appendMap(std::move(g), sigAt(flag->second), std::string());
+    if (const auto flag = lookupShort(unit, /*flagsOnly=*/true)) {
+      g = Util::appendMap(std::move(g), sigAt(*flag), std::string());
       continue;
     }
-    const auto opt = shortArgMap_.find(unit);
-    if (opt == shortArgMap_.end()) return Cluster::Unknown;
+    const auto opt = lookupShort(unit, /*flagsOnly=*/false);
+    if (!opt) return Cluster::Unknown;
     if (pos < word.size()) {
       std::string value = word.substr(pos);
       if (value[0] == '=') value.erase(0, 1);
-      g = Util::appendMap(std::move(g), sigAt(opt->second), std::move(value));
+      g = Util::appendMap(std::move(g), sigAt(*opt), std::move(value));
     } else if (next < words.size()) {
-      g = Util::appendMap(std::move(g), sigAt(opt->second), words[next]);
+      g = Util::appendMap(std::move(g), sigAt(*opt), words[next]);
       ++next;
     } else {
-      incomplete = opt->second;
+      incomplete = *opt;
       return Cluster::Incomplete;
     }
     return Cluster::Done;
@@ -174,14 +179,14 @@ Result<TokenGrouping> Grouper<Sigs>::run(const Words& words) {
     if (TokenGrouping::isOptionWord(w)) {
       const std::size_t eq = w.find('=');
       if (eq != std::string::npos) {
-        const std::size_t* found = lookupLong(w.substr(0, eq));
+        const auto found = lookupLong(std::string_view(w).substr(0, eq));
         if (!found || readerAt(*found).kind() != Kind::Simple)
           return complete(rest(i), std::move(g));
         g = Util::appendMap(std::move(g), sigAt(*found), w.substr(eq + 1));
         ++i;
         continue;
       }
-      const std::size_t* found = lookupLong(w);
+      const auto found = lookupLong(w);
       if (!found) return complete(rest(i), std::move(g));
       if (readerAt(*found).kind() == Kind::Flag) {
         g = Util::appendMap(std::move(g), sigAt(*found), std::string());

@@ -26,27 +26,24 @@ bool inBmpNonAscii(char32_t unit) { return unit >= 0x80 && unit <= 0xFFFF; }
 
 }  // namespace
 
-int digitValue(char32_t unit) noexcept {
+int detail::digitValueBeyondAscii(char32_t unit) noexcept {
   for (const char32_t zero : kDigitZeros) {
     if (unit >= zero && unit < zero + 10) return static_cast<int>(unit - zero);
   }
   return -1;
 }
 
-bool isUpperCase(char32_t unit) noexcept {
-  if (unit < 0x80) return unit >= 'A' && unit <= 'Z';
+bool detail::isUpperCaseBeyondAscii(char32_t unit) noexcept {
   const locale_t loc = unicodeLocale();
   return inBmpNonAscii(unit) && loc && iswupper_l(static_cast<wint_t>(unit), loc);
 }
 
-bool isLowerCase(char32_t unit) noexcept {
-  if (unit < 0x80) return unit >= 'a' && unit <= 'z';
+bool detail::isLowerCaseBeyondAscii(char32_t unit) noexcept {
   const locale_t loc = unicodeLocale();
   return inBmpNonAscii(unit) && loc && iswlower_l(static_cast<wint_t>(unit), loc);
 }
 
-char32_t toLowerCase(char32_t unit) noexcept {
-  if (unit < 0x80) return (unit >= 'A' && unit <= 'Z') ? unit + 32 : unit;
+char32_t detail::toLowerCaseBeyondAscii(char32_t unit) noexcept {
   const locale_t loc = unicodeLocale();
   if (!inBmpNonAscii(unit) || !loc) return unit;
   const wint_t lower = towlower_l(static_cast<wint_t>(unit), loc);

@@ -20,24 +20,30 @@ std::optional<std::string> Util::baseNameMapper(const std::string& s, char sep) 
   std::size_t pos = 0;
   while (pos < s.size()) {
     const std::size_t start = pos;
-    const char32_t cp = vantle::base::nextCodePoint(s, pos);
-    // A supplementary character is two UTF-16 units, each of the last class.
-    const char32_t unit = vantle::base::firstUtf16Unit(cp);
+    // An ASCII byte is its own unit; a supplementary character is two UTF-16
+    // units, each of the last class.
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    const char32_t unit = byte < 0x80
+                              ? (++pos, char32_t{byte})
+                              : vantle::base::firstUtf16Unit(vantle::base::nextCodePoint(s, pos));
+    State next = State::Other;
     if (unicode::digitValue(unit) >= 0) {
       if (state == State::Lower || state == State::Upper) out += sep;
-      out.append(s, start, pos - start);
-      state = State::Digit;
+      next = State::Digit;
     } else if (unicode::isUpperCase(unit)) {
       if (state == State::Lower || state == State::Digit) out += sep;
       vantle::base::appendCodePoint(out, unicode::toLowerCase(unit));
       state = State::Upper;
+      continue;
     } else if (unicode::isLowerCase(unit)) {
-      out.append(s, start, pos - start);
-      state = State::Lower;
+      next = State::Lower;
+    }
+    if (pos - start == 1) {
+      out.push_back(s[start]);
     } else {
       out.append(s, start, pos - start);
-      state = State::Other;
     }
+    state = next;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/error.h"
 
@@ -222,11 +223,14 @@ bool surrogateAt(std::string_view text, std::size_t i, bool lowOnly) noexcept {
 }
 
 bool hasLoneSurrogate(std::string_view text) noexcept {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) == 0xED &&
-        static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
-      return true;
-    }
+  // Only the lead byte 0xED starts one: the search skips to it.
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (end - p >= 2) {
+    p = static_cast<const char*>(std::memchr(p, 0xED, static_cast<std::size_t>(end - p - 1)));
+    if (p == nullptr) return false;
+    if (static_cast<unsigned char>(p[1]) >= 0xA0) return true;
+    ++p;
   }
   return false;
 }

@@ -120,6 +120,20 @@ TEST(Text, ComparesByUtf16CodeUnits) {
   EXPECT_GT(compareUtf16("b", "ab"), 0);
 }
 
+TEST(Text, LoneSurrogatesAreFoundAnywhere) {
+  const std::string plain(100, 'a');
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},
+      {"\xED", false},
+      {"\xED\x9F\xBF", false},
+      {plain + "\xED\x9F\xBF" + plain + "\xED\xA0\x80", true},
+      {"\xED\xED\xA0\x80", true},
+      {plain + "\xED\xBF", true},
+      {plain + "\xED", false},
+  };
+  for (const auto& [text, lone] : cases) EXPECT_EQ(hasLoneSurrogate(text), lone) << text.size();
+}
+
 TEST(Text, SurrogatesJoinAndAreWrittenAsQuestionMarks) {
   std::string s;
   appendUtf16Unit(s, u'x');

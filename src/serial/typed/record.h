@@ -31,18 +31,6 @@ namespace quarlo {
 
 namespace detail {
 
-// What the record machinery needs of one field, with the field's type erased.
-template <class R>
-struct FieldOps {
-  std::string name;
-  std::shared_ptr<AnyVisitor> reader;
-  bool nullable = false;
-  std::function<Any()> defaultValue;  // empty when the field has no default
-  std::function<void(R&, Any&&)> assign;
-  std::function<bool(const R&)> equalsDefault;
-  std::function<void(ObjCtx&, const R&)> write;
-};
-
 template <class R>
 class RecordReader;
 
@@ -78,30 +66,73 @@ Field<R, F> field(std::string name, F R::*member, ReadWriter<F> codec, D&& defau
 
 namespace detail {
 
+// What the record machinery needs of one field, with the field's type erased.
+// The reader and the writer of a record share one list of these.
+template <class R>
+class FieldOps {
+ public:
+  FieldOps(std::string name, std::shared_ptr<AnyVisitor> reader, bool nullable, bool hasDefault)
+      : name_(std::move(name)),
+        reader_(std::move(reader)),
+        nullable_(nullable),
+        hasDefault_(hasDefault) {}
+  FieldOps(const FieldOps&) = delete;
+  FieldOps& operator=(const FieldOps&) = delete;
+  virtual ~FieldOps() = default;
+
+  const std::string& name() const noexcept { return name_; }
+  /// The field's reader, refusing null unless the field may be absent.
+  AnyVisitor& reader() const noexcept { return *reader_; }
+  bool nullable() const noexcept { return nullable_; }
+  bool hasDefault() const noexcept { return hasDefault_; }
+
+  /// The default as a read value; only for a field that has one.
+  virtual Any defaultValue() const = 0;
+  /// Stores a read value (nothing for no value) into the record's member.
+  virtual void assign(R& record, Any&& value) const = 0;
+  /// Whether the record's member equals the field's default (false without one).
+  virtual bool equalsDefault(const R& record) const = 0;
+  /// Writes the field's entry.
+  virtual void write(ObjCtx& ctx, const R& record) const = 0;
+
+ private:
+  std::string name_;
+  std::shared_ptr<AnyVisitor> reader_;
+  bool nullable_;
+  bool hasDefault_;
+};
+
 template <class R, class F>
-FieldOps<R> fieldOps(Field<R, F> f) {
-  FieldOps<R> ops;
-  ops.name = f.name;
-  ops.reader = refuseNull(f.codec.reader).shared();
-  ops.nullable = IsOptional<F>::value;
-  auto member = f.member;
-  if (f.defaultValue) {
-    F dflt = *f.defaultValue;
-    ops.defaultValue = [dflt] { return Any(dflt); };
-    ops.equalsDefault = [member, eq = f.equalsDefault](const R& r) { return eq(r.*member); };
-  } else {
-    ops.equalsDefault = [](const R&) { return false; };
+class TypedFieldOps final : public FieldOps<R> {
+ public:
+  explicit TypedFieldOps(Field<R, F> f)
+      : FieldOps<R>(std::move(f.name), refuseNull(f.codec.reader).shared(), IsOptional<F>::value,
+                    f.defaultValue.has_value()),
+        member_(f.member),
+        writer_(std::move(f.codec.writer)),
+        default_(std::move(f.defaultValue)),
+        equalsDefault_(std::move(f.equalsDefault)) {}
+
+  Any defaultValue() const override { return Any(*default_); }
+  void assign(R& record, Any&& value) const override {
+    if (!value.empty()) record.*member_ = value.template take<F>();
   }
-  ops.assign = [member](R& r, Any&& v) {
-    if (!v.empty()) r.*member = v.take<F>();
-  };
-  Writer<F> writer = f.codec.writer;
-  std::string key = f.name;
-  ops.write = [member, writer, key](ObjCtx& ctx, const R& r) {
-    writeSnippet(ctx, key, writer, r.*member);
-  };
-  return ops;
-}
+  bool equalsDefault(const R& record) const override {
+    return default_ && equalsDefault_(record.*member_);
+  }
+  void write(ObjCtx& ctx, const R& record) const override {
+    writeSnippet(ctx, this->name(), writer_, record.*member_);
+  }
+
+ private:
+  F R::*member_;
+  Writer<F> writer_;
+  std::optional<F> default_;
+  std::function<bool(const F&)> equalsDefault_;
+};
+
+template <class R>
+using RecordFields = std::vector<std::unique_ptr<const FieldOps<R>>>;
 
 // One JSON object being read into a record.
 template <class R>
@@ -127,9 +158,12 @@ class RecordContext final : public ObjCtx {
 template <class R>
 class RecordReader final : public SimpleVisitor {
  public:
-  explicit RecordReader(std::vector<FieldOps<R>> fields) : fields_(std::move(fields)) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      keyToIndex_.emplace(fields_[i].name, static_cast<std::int32_t>(i));
+  explicit RecordReader(std::shared_ptr<const RecordFields<R>> fields)
+      : fields_(std::move(fields)) {
+    // A handful of keys is searched in place; more get a hash index.
+    if (fields_->size() <= kSearchedFields) return;
+    for (std::size_t i = 0; i < fields_->size(); ++i) {
+      keyToIndex_.emplace((*fields_)[i]->name(), static_cast<std::int32_t>(i));
     }
   }
   std::string expectedMsg() const override { return "expected dictionary"; }
@@ -137,15 +171,23 @@ class RecordReader final : public SimpleVisitor {
     return std::make_unique<RecordContext<R>>(*this);
   }
 
-  const std::vector<FieldOps<R>>& fields() const { return fields_; }
-  /// The position of the field with this key, or -1.
+  const RecordFields<R>& fields() const { return *fields_; }
+  /// The position of the first field with this key, or -1.
   std::int32_t keyToIndex(const std::string& key) const {
+    if (fields_->size() <= kSearchedFields) {
+      for (std::size_t i = 0; i < fields_->size(); ++i) {
+        if ((*fields_)[i]->name() == key) return static_cast<std::int32_t>(i);
+      }
+      return -1;
+    }
     const auto it = keyToIndex_.find(key);
     return it == keyToIndex_.end() ? -1 : it->second;
   }
 
  private:
-  std::vector<FieldOps<R>> fields_;
+  static constexpr std::size_t kSearchedFields = 8;
+
+  std::shared_ptr<const RecordFields<R>> fields_;
   std::unordered_map<std::string, std::int32_t> keyToIndex_;
 };
 
@@ -169,7 +211,7 @@ void RecordContext<R>::visitKeyValue(Any&& key) {
 template <class R>
 AnyVisitor& RecordContext<R>::subVisitor() {
   if (currentIndex_ < 0) return core::NoOpVisitor::instance();
-  return *reader_.fields()[static_cast<std::size_t>(currentIndex_)].reader;
+  return reader_.fields()[static_cast<std::size_t>(currentIndex_)]->reader();
 }
 
 template <class R>
@@ -177,8 +219,8 @@ void RecordContext<R>::visitValue(Any&& v, std::int32_t) {
   if (currentIndex_ < 0) return;
   const auto i = static_cast<std::size_t>(currentIndex_);
   if (seen(i)) return;  // a repeated key keeps its first value
-  const FieldOps<R>& f = reader_.fields()[i];
-  if (v.empty() && !f.nullable) throw core::Abort(expectedMsgOf(*f.reader) + " got null");
+  const FieldOps<R>& f = *reader_.fields()[i];
+  if (v.empty() && !f.nullable()) throw core::Abort(expectedMsgOf(f.reader()) + " got null");
   params_[i] = std::move(v);
   markSeen(i);
 }
@@ -189,36 +231,37 @@ Any RecordContext<R>::visitEnd(std::int32_t) {
   std::string missing;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (seen(i)) continue;
-    if (fields[i].defaultValue) {
-      params_[i] = fields[i].defaultValue();
+    if (fields[i]->hasDefault()) {
+      params_[i] = fields[i]->defaultValue();
       markSeen(i);
     } else {
-      missing += (missing.empty() ? "" : ", ") + fields[i].name;
+      missing += (missing.empty() ? "" : ", ") + fields[i]->name();
     }
   }
   if (!missing.empty()) throw core::Abort("missing keys in dictionary: " + missing);
   R record{};
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i].assign(record, std::move(params_[i]));
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->assign(record, std::move(params_[i]));
   return record;
 }
 
 template <class R>
 class RecordWriter final : public ObjectWriterImpl<R> {
  public:
-  explicit RecordWriter(std::vector<FieldOps<R>> fields) : fields_(std::move(fields)) {}
+  explicit RecordWriter(std::shared_ptr<const RecordFields<R>> fields)
+      : fields_(std::move(fields)) {}
   std::int32_t length(const R& r) const override {
     std::int32_t n = 0;
-    for (const auto& f : fields_) n += f.equalsDefault(r) ? 0 : 1;
+    for (const auto& f : *fields_) n += f->equalsDefault(r) ? 0 : 1;
     return n;
   }
   void writeToObject(ObjCtx& ctx, const R& r) const override {
-    for (const auto& f : fields_) {
-      if (!f.equalsDefault(r)) f.write(ctx, r);
+    for (const auto& f : *fields_) {
+      if (!f->equalsDefault(r)) f->write(ctx, r);
     }
   }
 
  private:
-  std::vector<FieldOps<R>> fields_;
+  std::shared_ptr<const RecordFields<R>> fields_;
 };
 
 }  // namespace detail
@@ -226,11 +269,12 @@ class RecordWriter final : public ObjectWriterImpl<R> {
 /// The codec of record R from its fields, in declaration order.
 template <class R, class... Fs>
 ReadWriter<R> record(Field<R, Fs>... fields) {
-  std::vector<detail::FieldOps<R>> ops;
-  ops.reserve(sizeof...(Fs));
-  (ops.push_back(detail::fieldOps<R, Fs>(std::move(fields))), ...);
-  return ReadWriter<R>{Reader<R>(std::make_shared<detail::RecordReader<R>>(ops)),
-                       Writer<R>(std::make_shared<const detail::RecordWriter<R>>(ops))};
+  auto ops = std::make_shared<detail::RecordFields<R>>();
+  ops->reserve(sizeof...(Fs));
+  (ops->push_back(std::make_unique<const detail::TypedFieldOps<R, Fs>>(std::move(fields))), ...);
+  std::shared_ptr<const detail::RecordFields<R>> shared = std::move(ops);
+  return ReadWriter<R>{Reader<R>(std::make_shared<detail::RecordReader<R>>(shared)),
+                       Writer<R>(std::make_shared<const detail::RecordWriter<R>>(shared))};
 }
 
 namespace detail {

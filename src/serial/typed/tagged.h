@@ -153,8 +153,9 @@ FamilyMember<V> familyPart(NestedFamily<M> m) {
 template <class V, std::size_t I, class M>
 FamilyMember<V> familyPart(Member<M> m) {
   FamilyMember<V> out;
-  out.leaves.push_back({m.fullName, m.shortName, readerOfFamily<V, M>(m.codec.reader)});
   std::string tag = m.shortName;
+  out.leaves.push_back(
+      {std::move(m.fullName), std::move(m.shortName), readerOfFamily<V, M>(m.codec.reader)});
   if (m.isSingleton) {
     out.write = [tag](AnyVisitor& o, const V&) { return o.visitString(tag, -1); };
     return out;
@@ -169,13 +170,16 @@ FamilyMember<V> familyPart(Member<M> m) {
 
 template <class V, class... Ds, std::size_t... Is>
 ReadWriter<V> family(std::index_sequence<Is...>, Ds... members) {
-  std::vector<FamilyMember<V>> parts{familyPart<V, Is>(std::move(members))...};
   std::vector<TaggedReaderImpl::Leaf> leaves;
   std::vector<std::function<Any(AnyVisitor&, const V&)>> writers;
-  for (auto& part : parts) {
+  leaves.reserve(sizeof...(Ds));
+  writers.reserve(sizeof...(Ds));
+  const auto add = [&](FamilyMember<V>&& part) {
     for (auto& leaf : part.leaves) leaves.push_back(std::move(leaf));
     writers.push_back(std::move(part.write));
-  }
+  };
+  // In the members' order.
+  (add(familyPart<V, Is>(std::move(members))), ...);
   return ReadWriter<V>{Reader<V>(std::make_shared<TaggedReaderImpl>(std::move(leaves))),
                        makeWriter<V>([writers = std::move(writers)](AnyVisitor& out, const V& v) {
                          return writers[v.index()](out, v);
