@@ -90,8 +90,7 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
 
 std::string VantleServerLauncher::handshake(const std::optional<fylo::Path>& javaHome) const {
   const std::string javaVersion = javaVersionOf(javaHome);
-  const std::map<std::string, std::string> userSpecifiedProperties =
-      client::getUserSetProperties();
+  const std::map<std::string, std::string> userSpecifiedProperties = client::getUserSetProperties();
   return DaemonRpc::initializeLine(DaemonRpc::InitializeRef{
       .interactive = constants::hasConsole(),
       .clientPid = fylo::currentPid(),

@@ -93,7 +93,7 @@ std::int32_t VantleProcessLauncher::launchVantleNoDaemon(const std::vector<std::
                                                          const std::string& mainClass,
                                                          const LaunchSettings& settings) {
   const fylo::Path outDir(internal::OutputDirectoryLayout::outDir(
-                              settings.mode, settings.workspace.path(), settings.env),
+                              settings.mode, settings.workspace.rootHeader(), settings.env),
                           settings.workspace.path());
   const fylo::Path runDir = outDir / "vantle-no-daemon" / runDirName(randomRunNumber());
   prepareVantleRunFolder(runDir);

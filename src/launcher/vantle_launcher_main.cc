@@ -124,8 +124,10 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   const ErrorOutput err(streams);
   const RunFlags flags = readFlags(args);
   const OutFolderMode mode = flags.bspMode ? OutFolderMode::Bsp : OutFolderMode::Regular;
+  // One reading of the workspace's configuration for the whole run.
+  const WorkspaceConfig config(workspace);
   OutputDirectoryLayout::Resolved layout =
-      OutputDirectoryLayout::resolve(mode, workspace, std::move(env));
+      OutputDirectoryLayout::resolve(mode, config.rootHeader(), std::move(env));
   // In BSP mode the effective environment names the dedicated output
   // directory exactly when there is one.
   const bool dedicatedBsp =
@@ -136,8 +138,6 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   resolver::proxySetup();
 
   try {
-    // One reading of the workspace's configuration for the whole run.
-    const WorkspaceConfig config(workspace);
     std::vector<std::string> repositories =
         VantleProcessLauncher::loadVantleConfig("vantle-repositories", config);
     std::vector<fylo::Path> classPath =

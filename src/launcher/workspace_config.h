@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fsproc/path.h"
+#include "launcher/config/root_build_header.h"
 
 namespace vantle::launcher {
 
@@ -21,6 +22,8 @@ class WorkspaceConfig {
   WorkspaceConfig(fylo::Path workspace);  // NOLINT: implicit by design
 
   const fylo::Path& path() const noexcept;
+  /// The root build header, read once for all who ask it through this.
+  const internal::RootBuildHeader& rootHeader() const noexcept;
 
   /// The values of configuration key `key`: the lines of `.KEY` in the
   /// workspace if it exists, else of `.config/KEY`, else the key in the

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "launcher/config/output_layout.h"
 #include "launcher/process_launcher.h"
 #include "testsupport/test_support.h"
 
@@ -20,7 +21,8 @@ TEST(WorkspaceConfig, ReadsEachSourceOnceAndCopiesShareIt) {
   const fylo::Path ws(dir.path());
   testing::writeFile(dir.file(".vantle-opts"), "--a\n");
   testing::writeFile(dir.file("build.vantle"),
-                     "//| vantle-jvm-opts: -Dh\n//| vantle-repositories: r\n");
+                     "//| vantle-jvm-opts: -Dh\n//| vantle-repositories: r\n"
+                     "//| vantle-separate-bsp-output-dir: true\n");
   const WorkspaceConfig config(ws);
   const WorkspaceConfig copy = config;
   EXPECT_EQ(config.values("vantle-opts"), Strings{"--a"});
@@ -30,6 +32,11 @@ TEST(WorkspaceConfig, ReadsEachSourceOnceAndCopiesShareIt) {
   std::filesystem::remove(dir.file("build.vantle"));
   EXPECT_EQ(copy.values("vantle-opts"), Strings{"--a"});
   EXPECT_EQ(copy.values("vantle-repositories"), Strings{"r"});
+  // The output layout asks the same header.
+  EXPECT_EQ(internal::OutputDirectoryLayout::resolve(constants::OutFolderMode::Bsp,
+                                                     config.rootHeader(), {})
+                .outDir,
+            ".bsp/out");
   EXPECT_EQ(WorkspaceConfig(ws).values("vantle-opts"), Strings{"--b"});
   EXPECT_EQ(VantleProcessLauncher::loadVantleConfig("vantle-repositories", ws), Strings{});
 }

@@ -157,8 +157,7 @@ std::optional<std::string_view> responseResultText(std::string_view line) {
       !line.ends_with(kResultTail)) {
     return std::nullopt;
   }
-  return line.substr(kResultHead.size(),
-                     line.size() - kResultHead.size() - kResultTail.size());
+  return line.substr(kResultHead.size(), line.size() - kResultHead.size() - kResultTail.size());
 }
 
 }  // namespace vantle::rpc

@@ -86,8 +86,8 @@ std::unique_ptr<Client> createClient(const Initialize& initialize,
                                      rpc::ConsoleHandler stderrHandler,
                                      RunSubprocessHandler runSubprocess) {
   return createClient(initializeLine(initialize), std::move(serverToClient),
-                      std::move(clientToServer), std::move(stdoutHandler),
-                      std::move(stderrHandler), std::move(runSubprocess));
+                      std::move(clientToServer), std::move(stdoutHandler), std::move(stderrHandler),
+                      std::move(runSubprocess));
 }
 
 RunSubprocessHandler defaultRunSubprocessWithStreams(std::optional<Streams> streams) {

@@ -229,7 +229,8 @@ TEST(DaemonRpcMessages, HandshakeWritesAllNineKeysInOrder) {
 TEST(DaemonRpcMessages, TheHandshakeLineIsWhatTheCodecWrites) {
   const std::string longText(3000, 'x');
   std::map<std::string, std::string> manyEntries;
-  for (int i = 0; i < 300; ++i) manyEntries["KEY_" + std::to_string(i)] = "value " + longText.substr(0, i);
+  for (int i = 0; i < 300; ++i)
+    manyEntries["KEY_" + std::to_string(i)] = "value " + longText.substr(0, i);
   const std::vector<D::Initialize> cases = {
       {},
       {true, -1, "0.1.0", "", {}, {"exit=0", "compile", "test"}, {{"A", "1"}}, {}, {}},
@@ -242,7 +243,14 @@ TEST(DaemonRpcMessages, TheHandshakeLineIsWhatTheCodecWrites) {
        {{"", ""}, {"K\"Y", "v\u007f"}, {"LONG", longText}},
        {{"p", "\xe2\x80\xa8"}},
        {"central", "ivy2Local"}},
-      {false, 7, longText, longText, {longText}, {longText, longText}, manyEntries, manyEntries,
+      {false,
+       7,
+       longText,
+       longText,
+       {longText},
+       {longText, longText},
+       manyEntries,
+       manyEntries,
        {longText}},
   };
   for (const D::Initialize& init : cases) {
@@ -255,8 +263,9 @@ TEST(Envelopes, TheAskIsWhatTheCodecWrites) {
   using Out = VantleRpcClientToServer<D::ClientToServer::Message>;
   std::string text = "before\n";
   Out::appendAsk(text, D::ClientToServer::RunCommand{}, D::ClientToServer::rw().writer);
-  EXPECT_EQ(text, "before\n" + quarlo::write(Out::Message(Out::Ask{D::ClientToServer::RunCommand{}}),
-                                            Out::codec(D::ClientToServer::rw()).writer));
+  EXPECT_EQ(text,
+            "before\n" + quarlo::write(Out::Message(Out::Ask{D::ClientToServer::RunCommand{}}),
+                                       Out::codec(D::ClientToServer::rw()).writer));
 }
 
 TEST(DaemonRpcMessages, RunCommandAndItsResult) {

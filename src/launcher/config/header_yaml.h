@@ -89,17 +89,26 @@ parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def
   return tracedAt("$", [&]() -> T { return reader(it->second); });
 }
 
-/// As above with a typed reader: the stored value is read through
-/// `quarlo::read` with tracing, so a refusal reaches the caller as
-/// `TraceException` whose cause is the reader's error.
+/// The value of `key` in a parsed header read by a typed reader through
+/// `quarlo::read` with tracing (a refusal reaches the caller as
+/// `TraceException` whose cause is the reader's error), or `def` when the
+/// header lacks the key; for callers that ask one header for several keys.
+template <typename T>
+T headerValue(const HeaderMap& header, const std::string& key, T def,
+              const quarlo::Reader<T>& reader) {
+  const auto it = header.find(key);
+  if (it == header.end()) return def;
+  return quarlo::read(it->second, reader, true);
+}
+
+/// As `headerValue` over the parsed header: a header that does not parse
+/// throws `VantleException`.
 template <typename T>
 T parseBuildHeaderValue(std::string_view headerText, const std::string& key, T def,
                         const quarlo::Reader<T>& reader) {
   auto parsed = parseHeaderMap(headerText);
   if (!parsed.ok()) throwHeaderFailure(parsed.failure());
-  const auto it = parsed.value().find(key);
-  if (it == parsed.value().end()) return def;
-  return quarlo::read(it->second, reader, true);
+  return headerValue(parsed.value(), key, std::move(def), reader);
 }
 
 }  // namespace vantle::internal

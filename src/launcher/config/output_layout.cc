@@ -17,17 +17,25 @@ bool Layout::separateBspOutputDirFromHeader(const fylo::Path& workspace) {
 }
 
 std::optional<std::string> Layout::bspOutOverride(const fylo::Path& workspace, const Env& env) {
+  return bspOutOverride(RootBuildHeader(workspace), env);
+}
+
+std::optional<std::string> Layout::bspOutOverride(const RootBuildHeader& header, const Env& env) {
   if (const auto it = env.find(kBspOutputDirVar); it != env.end()) return it->second;
   if (const auto it = env.find(kNoSeparateBspVar); it != env.end() && it->second == "1") {
     return std::nullopt;
   }
-  if (separateBspOutputDirFromHeader(workspace)) return kBspOutDir;
+  if (header.boolean(kSeparateBspKey)) return kBspOutDir;
   return std::nullopt;
 }
 
 std::string Layout::outDir(Mode mode, const fylo::Path& workspace, const Env& env) {
+  return outDir(mode, RootBuildHeader(workspace), env);
+}
+
+std::string Layout::outDir(Mode mode, const RootBuildHeader& header, const Env& env) {
   if (mode == Mode::Regular) return regularOutDir(env);
-  return bspOutOverride(workspace, env).value_or(regularOutDir(env));
+  return bspOutOverride(header, env).value_or(regularOutDir(env));
 }
 
 Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env) {
@@ -40,10 +48,14 @@ Layout::Env Layout::effectiveEnvForOutMode(Mode mode, const fylo::Path& workspac
 }
 
 Layout::Resolved Layout::resolve(Mode mode, const fylo::Path& workspace, Env env) {
+  return resolve(mode, RootBuildHeader(workspace), std::move(env));
+}
+
+Layout::Resolved Layout::resolve(Mode mode, const RootBuildHeader& header, Env env) {
   // The override is looked up once; the mode's directory and the effective
   // environment both follow from it.
   std::optional<std::string> override;
-  if (mode == Mode::Bsp) override = bspOutOverride(workspace, env);
+  if (mode == Mode::Bsp) override = bspOutOverride(header, env);
   if (override && env.count(kBspOutputDirVar) == 0) env[kBspOutputDirVar] = *override;
   Resolved r;
   r.regularOutDir = regularOutDir(env);

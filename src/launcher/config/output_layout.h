@@ -11,6 +11,7 @@
 #include "fsproc/path.h"
 #include "launcher/config/interpolate.h"
 #include "launcher/config/out_folder_mode.h"
+#include "launcher/config/root_build_header.h"
 
 namespace vantle::internal {
 
@@ -39,6 +40,8 @@ struct OutputDirectoryLayout {
   /// `env` itself unless the override comes from the header. The header is
   /// read at most once.
   static Resolved resolve(Mode mode, const fylo::Path& workspace, Env env);
+  /// As above, asking `header` (a run's own, read once).
+  static Resolved resolve(Mode mode, const RootBuildHeader& header, Env env);
   /// VANTLE_OUTPUT_DIR when set (also when empty), else "out".
   static std::string regularOutDir(const Env& env);
   /// VANTLE_BSP_OUTPUT_DIR when set; else nothing when
@@ -46,8 +49,10 @@ struct OutputDirectoryLayout {
   /// the header key is true. The header is read only in that last case, and
   /// its errors reach the caller.
   static std::optional<std::string> bspOutOverride(const fylo::Path& workspace, const Env& env);
+  static std::optional<std::string> bspOutOverride(const RootBuildHeader& header, const Env& env);
   /// The mode's output directory.
   static std::string outDir(Mode mode, const fylo::Path& workspace, const Env& env);
+  static std::string outDir(Mode mode, const RootBuildHeader& header, const Env& env);
   /// `env`, plus VANTLE_BSP_OUTPUT_DIR in BSP mode when the override comes
   /// from the header.
   static Env effectiveEnvForOutMode(Mode mode, const fylo::Path& workspace, const Env& env);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarlo::core {
 
 namespace detail {
@@ -78,7 +82,8 @@ inline std::size_t plainJsonRunEnd(const unsigned char* p, std::size_t i, std::s
 /// end - i) on the way. It may also write out[end - i, n - i) (bytes of the
 /// text), so `out` needs room for n - i units. Unit is a one-byte type.
 /// Texts shorter than a word are copied byte by byte: for the short keys and
-/// words of most documents that is the cheaper way.
+/// words of most documents that is the cheaper way; with SSE2, texts of 16
+/// bytes or more are scanned sixteen bytes at a step before the words.
 template <class Unit>
 [[gnu::always_inline]] inline std::size_t copyPlainJsonRun(Unit* out, const unsigned char* p,
                                                            std::size_t i, std::size_t n,
@@ -88,6 +93,24 @@ template <class Unit>
   const std::size_t start = i;
   if constexpr (kWords) {
     if (n - i >= 8) {
+#if defined(__SSE2__)
+      // Longer texts, sixteen bytes at a step first.
+      if (n - i >= 16) {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i slash = _mm_set1_epi8('\\');
+        const __m128i low = _mm_set1_epi8(0x1F);
+        for (; i + 16 <= n; i += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - start)), v);
+          const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, low), low);
+          int mask = _mm_movemask_epi8(_mm_or_si128(
+              _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), control));
+          if (asciiOnly) mask |= _mm_movemask_epi8(v);
+          if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+      }
+#endif
       const std::uint64_t high = asciiOnly ? 0x8080808080808080u : 0;
       for (; i + 8 <= n; i += 8) {
         const std::uint64_t x = load(p + i);

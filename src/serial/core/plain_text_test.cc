@@ -64,5 +64,33 @@ TEST(PlainJsonRun, CopiesTheRunWhileScanning) {
   }
 }
 
+// Longer texts take wider steps: every length up to several of them, a stop
+// of each kind (or none) at every offset, from several starts.
+TEST(PlainJsonRun, LongerTextsCopyTheRunToTheFirstStop) {
+  for (std::size_t n = 16; n <= 56; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (const char stop : {'"', '\\', '\x01', '\x80'}) {
+        for (const bool asciiOnly : {false, true}) {
+          std::string s;
+          for (std::size_t k = 0; k < n; ++k) s += static_cast<char>('!' + (k * 7) % 90 + 1);
+          for (char& c : s) {
+            if (c == '"' || c == '\\') c = 'x';
+          }
+          if (at < n) s[at] = stop;
+          const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+          for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
+            const bool seen = at < n && at >= from && (stop != '\x80' || asciiOnly);
+            std::string out(n - from, '?');
+            const std::size_t end = copyPlainJsonRun(out.data(), p, from, n, asciiOnly);
+            ASSERT_EQ(end, seen ? at : n) << n << " " << at << " " << from;
+            ASSERT_EQ(end, runEnd(s, from, asciiOnly)) << n << " " << at << " " << from;
+            EXPECT_EQ(out.substr(0, end - from), s.substr(from, end - from)) << n << " " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarlo::core

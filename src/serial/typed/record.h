@@ -158,7 +158,8 @@ class RecordContext final : public ObjCtx {
 template <class R>
 class RecordReader final : public SimpleVisitor {
  public:
-  explicit RecordReader(std::shared_ptr<const RecordFields<R>> fields) : fields_(std::move(fields)) {
+  explicit RecordReader(std::shared_ptr<const RecordFields<R>> fields)
+      : fields_(std::move(fields)) {
     // A handful of keys is searched in place; more get a hash index.
     if (fields_->size() <= kSearchedFields) return;
     for (std::size_t i = 0; i < fields_->size(); ++i) {
