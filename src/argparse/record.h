@@ -38,13 +38,15 @@ class Record {
   template <typename T>
   class Default {
    public:
-    Default(std::nullptr_t = nullptr) noexcept {}  // NOLINT: implicit, as a function is
+    /// No default.
+    Default(std::nullptr_t = nullptr) noexcept {}  // NOLINT: implicit, as for a function
+    /// The default that `f` computes from the base object.
     template <typename F>
-    requires std::is_same_v<std::invoke_result_t<const F&, const B&>, T> Default(
-        F f)  // NOLINT: implicit, as a function is
+    Default(F f)  // NOLINT: implicit, as for a function
+        requires std::is_same_v<std::invoke_result_t<const F&, const B&>, T>
         : fn_(std::make_shared<const DefaultFn>([f = std::move(f)](const std::any& base) {
-            return std::any(f(*std::any_cast<const B*>(base)));
-          })) {}
+          return std::any(f(*std::any_cast<const B*>(base)));
+        })) {}
 
     /// The type-erased form that a description holds; null for none.
     const std::shared_ptr<const DefaultFn>& erased() const noexcept { return fn_; }
