@@ -60,10 +60,15 @@ Path::Path(std::string_view text, const Path& base) : Path(base) {
   }
 }
 
-PlatformPath Path::build(const PlatformPath& converted) {
+PlatformPath Path::build(PlatformPath converted) {
   const auto& elements = converted.elements();
   const auto k = static_cast<std::size_t>(std::count(elements.begin(), elements.end(), ".."));
   if (k > elements.size() / 2) throw PathError::AbsolutePathOutsideRoot::instance();
+  // An absolute path without "." and ".." elements is normalised already.
+  if (converted.isAbsolute() && k == 0 &&
+      std::find(elements.begin(), elements.end(), ".") == elements.end()) {
+    return converted;
+  }
   PlatformPath normalised = converted.normalize();
   if (!normalised.isAbsolute()) {
     throw vantle::base::requirementFailed(normalised.text() + " is not an absolute path");

@@ -90,7 +90,7 @@ class Path {
  private:
   struct Normalised {};
   Path(PlatformPath normalised, Normalised) : wrapped_(std::move(normalised)) {}
-  static PlatformPath build(const PlatformPath& converted);
+  static PlatformPath build(PlatformPath converted);
 
   PlatformPath wrapped_;
 };

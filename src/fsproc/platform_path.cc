@@ -27,6 +27,7 @@ PlatformPath PlatformPath::parse(std::string_view text, const FileSystem& fs) {
   }
   if (text.empty()) return PlatformPath(&fs, false, {});
   std::vector<std::string> elements;
+  elements.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '/')) + 1);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t next = text.find('/', pos);
