@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "base/account.h"
 
@@ -11,13 +11,18 @@ namespace vantle::base {
 namespace {
 
 AccountEntry lookUp() {
-  std::vector<char> buf(16384);
+  // The size the platform suggests, grown while it is too small; left
+  // uninitialised, since the look-up writes what it returns.
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::size_t size = suggested > 0 ? static_cast<std::size_t>(suggested) : 1024;
+  std::unique_ptr<char[]> buf(new char[size]);
   passwd entry{};
   passwd* found = nullptr;
   int rc;
-  while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
-         buf.size() < (1u << 24)) {
-    buf.resize(buf.size() * 2);
+  while ((rc = ::getpwuid_r(::getuid(), &entry, buf.get(), size, &found)) == ERANGE &&
+         size < (1u << 24)) {
+    size *= 2;
+    buf.reset(new char[size]);
   }
   AccountEntry account;
   if (rc != 0 || found == nullptr) return account;
