@@ -47,14 +47,16 @@ bool PlatformPath::isEmpty() const noexcept {
 }
 
 std::string PlatformPath::text() const {
+  // Every path is named by its text at each file operation: the text is
+  // sized once and filled in place.
   std::size_t size = absolute_ ? 1 : 0;
   for (const std::string& e : elements_) size += e.size() + 1;
-  std::string out;
-  out.reserve(size);
-  if (absolute_) out += '/';
-  for (std::size_t i = 0; i < elements_.size(); ++i) {
-    if (i > 0) out += '/';
-    out += elements_[i];
+  if (!elements_.empty()) --size;
+  std::string out(size, '/');
+  std::size_t at = absolute_ ? 1 : 0;
+  for (const std::string& e : elements_) {
+    e.copy(out.data() + at, e.size());
+    at += e.size() + 1;
   }
   return out;
 }
