@@ -48,7 +48,8 @@ void stopOutdatedDaemon(lock::Locks& locks, const fylo::Path& daemonDir, const D
                         const base::LogSink& log, base::Clock& clock) {
   const fylo::Path processId = daemonDir / fylo::PathChunk("processId");
   const fylo::Path fingerprint = daemonDir / fylo::PathChunk("daemonLaunchFingerprint.json");
-  if (!fylo::exists(processId) || !fylo::exists(fingerprint)) return;
+  if (!fylo::exists(processId)) return;
+  // A missing fingerprint fails the read as an unreadable one does.
   auto text = api::daemon::internal::NonFatal::Try([&] { return fylo::read(fingerprint); });
   if (!text.ok()) return;
   // Mostly the stored fingerprint is the wanted one, written as it is

@@ -21,7 +21,35 @@ Path::Path(const PlatformPath& path)
     : wrapped_(build(PathConvertible<PlatformPath>::apply(path))) {}
 Path::Path(const Uri& uri) : wrapped_(build(PathConvertible<Uri>::apply(uri))) {}
 
+namespace {
+
+// Whether `text` is a relative path of plain names only ("out", "a/b"): no
+// empty, "." or ".." element and no NUL character.
+bool isPlainRelative(std::string_view text) {
+  if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = text.find('/', start);
+    const std::string_view name = text.substr(start, slash - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
 Path::Path(std::string_view text, const Path& base) : Path(base) {
+  // Plain names extend the base as they are: it stays normalised.
+  if (isPlainRelative(text)) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t slash = std::min(text.find('/', start), text.size());
+      wrapped_ = wrapped_.withName(text.substr(start, slash - start));
+      start = slash + 1;
+    }
+    return;
+  }
   const FilePath parsed = FilePath::apply(text);
   if (const auto* p = std::get_if<Path>(&parsed.value())) {
     *this = *p;

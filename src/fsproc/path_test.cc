@@ -146,6 +146,14 @@ TEST(Path, ANameAppendsAsItsParsedForm) {
       EXPECT_EQ(appended.hash(), parsed.hash()) << name;
       EXPECT_EQ(&appended.fileSystem(), &parsed.fileSystem()) << name;
     }
+    // Plain relative texts resolved against a base likewise.
+    for (const char* text : {"out", "a/b", "x.y/...", "with space/\xc3\xbc"}) {
+      const Path resolved(text, base);
+      const Path parsed = base / RelPath(text);
+      EXPECT_EQ(resolved, parsed) << text;
+      EXPECT_EQ(resolved.toString(), parsed.toString()) << text;
+      EXPECT_EQ(&resolved.fileSystem(), &parsed.fileSystem()) << text;
+    }
   }
 }
 

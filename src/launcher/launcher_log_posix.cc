@@ -23,18 +23,20 @@ constexpr mode_t kOwnerOnlyFile = 0600;
 // user is tightened.
 void ownerOnlyDir(const fylo::Path& dir) {
   const std::string text = dir.toString();
-  if (::mkdir(text.c_str(), kOwnerOnlyDir) != 0) {
+  struct stat st {};
+  // Mostly the directory is there already: one look settles it.
+  if (::stat(text.c_str(), &st) != 0) {
+    if (::mkdir(text.c_str(), kOwnerOnlyDir) == 0) return;
     if (errno == ENOENT) {
       fylo::makeDir.all(dir / fylo::RelPath({}, 1));
       if (::mkdir(text.c_str(), kOwnerOnlyDir) == 0) return;
     }
     if (errno != EEXIST) base::throwFileError(errno, text);
-    struct stat st {};
     if (::stat(text.c_str(), &st) != 0) base::throwFileError(errno, text);
-    if (!S_ISDIR(st.st_mode)) base::throwFileError(EEXIST, text);
-    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) {
-      if (::chmod(text.c_str(), st.st_mode & 0700) != 0) base::throwFileError(errno, text);
-    }
+  }
+  if (!S_ISDIR(st.st_mode)) base::throwFileError(EEXIST, text);
+  if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) {
+    if (::chmod(text.c_str(), st.st_mode & 0700) != 0) base::throwFileError(errno, text);
   }
 }
 

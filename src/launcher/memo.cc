@@ -103,8 +103,8 @@ const quarlo::ReadWriter<std::vector<fylo::Path>>& classPathRw() {
 namespace detail {
 
 std::optional<std::string> readMemoText(const fylo::Path& file) {
+  // A missing memo fails the read like any other unreadable one.
   try {
-    if (!fylo::exists(file)) return std::nullopt;
     return fylo::read(file);
   } catch (...) {
     if (base::isFatal(std::current_exception())) throw;

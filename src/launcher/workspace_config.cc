@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "fsproc/files.h"
+#include "fsproc/file_attributes.h"
 #include "launcher/config/client_util.h"
 #include "launcher/config/header_values.h"
 #include "launcher/config/header_yaml.h"
@@ -16,6 +16,9 @@ struct WorkspaceConfig::State {
   explicit State(fylo::Path path) : workspace(std::move(path)) {}
 
   fylo::Path workspace;
+  // The workspace's text with a "/" at the end, the start of every file
+  // name looked for.
+  std::string prefix = workspace.segmentCount() == 0 ? "/" : workspace.toString() + "/";
   std::map<std::string, std::vector<std::string>, std::less<>> values;
   internal::RootBuildHeader header{workspace};
   // The variables of interpolation, gathered only when a value refers to
@@ -32,10 +35,14 @@ struct WorkspaceConfig::State {
   }
 
   std::vector<std::string> lookUp(const std::string& key) {
-    const fylo::Path inWorkspace = workspace / ("." + key);
-    if (fylo::exists(inWorkspace)) return interpolated(client::readOptsFileValues(inWorkspace));
-    const fylo::Path inConfig = workspace / ".config" / key;
-    if (fylo::exists(inConfig)) return interpolated(client::readOptsFileValues(inConfig));
+    // The options files are looked for by their names, since mostly they
+    // do not exist; a path is made only for one that does.
+    if (fylo::tryReadAttributes(prefix + "." + key, true).ok()) {
+      return interpolated(client::readOptsFileValues(workspace / ("." + key)));
+    }
+    if (fylo::tryReadAttributes(prefix + ".config/" + key, true).ok()) {
+      return interpolated(client::readOptsFileValues(workspace / ".config" / key));
+    }
     const internal::HeaderMap* map = header.map();
     if (map == nullptr) return {};
     return interpolated(internal::headerValue(*map, key, api::internal::OneOrMore<std::string>{},

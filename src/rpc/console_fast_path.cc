@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kStdoutHead = R"({"$type":"Stdout","msg":{"$type":"Print","s":")";
 constexpr std::string_view kStderrHead = R"({"$type":"Stderr","msg":{"$type":"Print","s":")";
 constexpr std::string_view kTail = R"("}})";
+constexpr std::string_view kStdoutFlush = R"({"$type":"Stdout","msg":"Flush"})";
+constexpr std::string_view kStderrFlush = R"({"$type":"Stderr","msg":"Flush"})";
 constexpr std::string_view kResultHead = R"({"$type":"Response","data":[1,)";
 constexpr std::string_view kResultTail = "]}";
 
@@ -150,6 +152,12 @@ ConsoleLine decodeConsolePrint(std::string_view line, std::string& text) {
     return ConsoleLine::None;
   }
   return which;
+}
+
+ConsoleLine decodeConsoleFlush(std::string_view line) {
+  if (line == kStdoutFlush) return ConsoleLine::Stdout;
+  if (line == kStderrFlush) return ConsoleLine::Stderr;
+  return ConsoleLine::None;
 }
 
 std::optional<std::string_view> responseResultText(std::string_view line) {

@@ -23,6 +23,10 @@ enum class ConsoleLine { None, Stdout, Stderr };
 /// decoding.
 ConsoleLine decodeConsolePrint(std::string_view line, std::string& text);
 
+/// Recognises a console flush of exactly the form
+/// {"$type":"Stdout","msg":"Flush"} (or "Stderr"); `None` for any other line.
+ConsoleLine decodeConsoleFlush(std::string_view line);
+
 /// The text of VALUE in a line of exactly the form
 /// {"$type":"Response","data":[1,VALUE]} (a response carrying a result), or
 /// nothing for any other line. VALUE is not looked at: a text that is not

@@ -87,5 +87,41 @@ TEST(ConsoleFastPath, GivesWhatTheGeneralDecodingGivesOrLeavesTheLineToIt) {
   }
 }
 
+// What the general decoding makes of a flush line: "out flush", "err
+// flush", or "other".
+std::string generalFlush(std::string_view line) {
+  try {
+    checkUtf8(line);
+    const auto rw = Envelope::codec({quarlo::JsValueR(), quarlo::JsValueW()});
+    const auto message = quarlo::read(line, rw.reader);
+    const RpcConsole::Message* msg = nullptr;
+    std::string which;
+    if (const auto* out = std::get_if<Envelope::Stdout>(&message)) msg = &out->msg, which = "out";
+    if (const auto* err = std::get_if<Envelope::Stderr>(&message)) msg = &err->msg, which = "err";
+    if (msg == nullptr || !std::holds_alternative<RpcConsole::Flush>(*msg)) return "other";
+    return which + " flush";
+  } catch (const std::exception&) {
+    return "other";
+  }
+}
+
+TEST(ConsoleFastPath, RecognisesTheFlushesThatTheGeneralDecodingGives) {
+  for (const char* line : {
+           R"({"$type":"Stdout","msg":"Flush"})",
+           R"({"$type":"Stderr","msg":"Flush"})",
+           R"({"$type":"Stdout","msg":{"$type":"Flush"}})",
+           R"({"msg":"Flush","$type":"Stderr"})",
+           R"({"$type":"Stdout","msg":"Flush"} )",
+           R"({"$type":"Stdout","msg":"Flushed"})",
+           R"({"$type":"Log","msg":"Flush"})",
+       }) {
+    const ConsoleLine fast = decodeConsoleFlush(line);
+    if (fast == ConsoleLine::None) continue;
+    EXPECT_EQ(generalFlush(line), fast == ConsoleLine::Stdout ? "out flush" : "err flush") << line;
+  }
+  EXPECT_EQ(decodeConsoleFlush(R"({"$type":"Stdout","msg":"Flush"})"), ConsoleLine::Stdout);
+  EXPECT_EQ(decodeConsoleFlush(R"({"$type":"Stderr","msg":"Flush"})"), ConsoleLine::Stderr);
+}
+
 }  // namespace
 }  // namespace vantle::rpc

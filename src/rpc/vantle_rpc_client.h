@@ -168,6 +168,7 @@ class VantleRpcClient {
   LogLine logDebug_;
   // The one Print message that relayed console lines are decoded into.
   RpcConsole::Message relayed_ = RpcConsole::Print{std::string()};
+  const RpcConsole::Message flushed_ = RpcConsole::Flush{};
 };
 
 template <class ClientToServer, class ServerToClient>
@@ -192,7 +193,7 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
       throw base::IllegalStateException(daemonTerminatedMessage(wireTransport_->name()));
     }
     // Console text, the bulk of the traffic, skips the general decoding
-    // (and checks the line's UTF-8 as it goes).
+    // (and checks the line's UTF-8 as it goes); so do console flushes.
     std::string& text = *std::get<RpcConsole::Print>(relayed_).s;
     const ConsoleLine console = decodeConsolePrint(*line, text);
     if (console == ConsoleLine::Stdout) {
@@ -201,6 +202,15 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
     }
     if (console == ConsoleLine::Stderr) {
       stderr_(relayed_);
+      continue;
+    }
+    const ConsoleLine flush = decodeConsoleFlush(*line);
+    if (flush == ConsoleLine::Stdout) {
+      stdout_(flushed_);
+      continue;
+    }
+    if (flush == ConsoleLine::Stderr) {
+      stderr_(flushed_);
       continue;
     }
     checkUtf8(*line);
