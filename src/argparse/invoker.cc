@@ -49,7 +49,8 @@ ParamResult Invoker::makeReadCall(const GroupedMap& kvs, const std::any& base, c
     }
   }
   if (!given && !reader.allowEmpty()) return prioritizedDefault(base, arg);
-  const Words tokens = given ? *given : Words{};
+  static const Words kNoWords;
+  const Words& tokens = given ? *given : kNoWords;
   return readOutcome(arg, tokens,
                      tryEither<Read, ParamError>(
                          [&] { return reader.readAny(tokens); },

@@ -35,7 +35,10 @@ const std::shared_ptr<const BooleanRead>& BooleanRead::instance() {
 }
 
 Either<std::string, bool> BooleanRead::read(const Words& words) const {
-  const std::string& word = words.back();
+  return readWord(words.back());
+}
+
+Either<std::string, bool> BooleanRead::readWord(const std::string& word) const {
   if (equalsIgnoreCase(word, "true")) return Either<std::string, bool>::right(true);
   if (equalsIgnoreCase(word, "false")) return Either<std::string, bool>::right(false);
   return Either<std::string, bool>::left(
@@ -72,7 +75,11 @@ const std::shared_ptr<const IntRead>& IntRead::instance() {
 }
 
 Either<std::string, std::int32_t> IntRead::read(const Words& words) const {
-  return tryEither([&] { return parseInt(words.back()); });
+  return readWord(words.back());
+}
+
+Either<std::string, std::int32_t> IntRead::readWord(const std::string& word) const {
+  return tryEither([&] { return parseInt(word); });
 }
 
 const std::shared_ptr<const StringRead>& StringRead::instance() {
@@ -81,7 +88,11 @@ const std::shared_ptr<const StringRead>& StringRead::instance() {
 }
 
 Either<std::string, std::string> StringRead::read(const Words& words) const {
-  return Either<std::string, std::string>::right(words.back());
+  return readWord(words.back());
+}
+
+Either<std::string, std::string> StringRead::readWord(const std::string& word) const {
+  return Either<std::string, std::string>::right(word);
 }
 
 const std::shared_ptr<const FlagRead>& FlagRead::instance() {

@@ -84,6 +84,9 @@ class TokensReader::SimpleOf : public TokensReader::Simple {
   /// Right of the value, or Left of a refusal message. Never given an empty
   /// list unless `allowEmpty()`.
   virtual Either<std::string, T> read(const Words& words) const = 0;
+  /// `read` of the one word `word`; composite readers read their elements
+  /// through it, so that no list is made per word.
+  virtual Either<std::string, T> readWord(const std::string& word) const { return read({word}); }
   Either<std::string, std::any> readAny(const Words& words) const final {
     Either<std::string, T> r = read(words);
     if (r.isLeft()) return Either<std::string, std::any>::left(r.leftValue());
@@ -113,6 +116,7 @@ class BooleanRead final : public TokensReader::SimpleOf<bool> {
   /// Left "java.lang.IllegalArgumentException: For input string: \"w\"" for
   /// any other last word w.
   Either<std::string, bool> read(const Words& words) const override;
+  Either<std::string, bool> readWord(const std::string& word) const override;
 };
 
 /// 32-bit integers: the last word in decimal, with an optional sign.
@@ -123,6 +127,7 @@ class IntRead final : public TokensReader::SimpleOf<std::int32_t> {
   /// Left "java.lang.NumberFormatException: For input string: \"w\"" when
   /// the last word w is not a decimal number in range.
   Either<std::string, std::int32_t> read(const Words& words) const override;
+  Either<std::string, std::int32_t> readWord(const std::string& word) const override;
   /// The platform's integer parse: the value, or throws
   /// `NumberFormatException` ("For input string: \"w\"").
   static std::int32_t parseInt(const std::string& word);
@@ -134,6 +139,7 @@ class StringRead final : public TokensReader::SimpleOf<std::string> {
   static const std::shared_ptr<const StringRead>& instance();
   std::string shortName() const override { return "str"; }
   Either<std::string, std::string> read(const Words& words) const override;
+  Either<std::string, std::string> readWord(const std::string& word) const override;
 };
 
 /// Flags: the invoker makes their `clivo::Flag` value itself.
@@ -155,7 +161,7 @@ class OptionRead final : public TokensReader::SimpleOf<std::optional<E>> {
   Either<std::string, std::optional<E>> read(const Words& words) const override {
     using Out = Either<std::string, std::optional<E>>;
     if (words.empty()) return Out::right(std::nullopt);
-    Either<std::string, E> r = elementReader->read({words.back()});
+    Either<std::string, E> r = elementReader->readWord(words.back());
     if (r.isLeft()) return Out::left(r.leftValue());
     return Out::right(std::optional<E>(std::move(r).rightValue()));
   }
@@ -177,7 +183,7 @@ class SeqRead final : public TokensReader::SimpleOf<std::vector<E>> {
     std::vector<E> out;
     out.reserve(words.size());
     for (const std::string& w : words) {
-      Either<std::string, E> r = elementReader->read({w});
+      Either<std::string, E> r = elementReader->readWord(w);
       if (r.isLeft()) return Out::left(r.leftValue());
       out.push_back(std::move(r).rightValue());
     }
@@ -205,9 +211,9 @@ class MapRead final : public TokensReader::SimpleOf<std::map<K, V>> {
     for (const std::string& w : words) {
       const std::size_t eq = w.find('=');
       if (eq == std::string::npos) return Out::left(kMapFormatMessage);
-      Either<std::string, K> k = keyReader->read({w.substr(0, eq)});
+      Either<std::string, K> k = keyReader->readWord(w.substr(0, eq));
       if (k.isLeft()) return Out::left(k.leftValue());
-      Either<std::string, V> v = valueReader->read({w.substr(eq + 1)});
+      Either<std::string, V> v = valueReader->readWord(w.substr(eq + 1));
       if (v.isLeft()) return Out::left(v.leftValue());
       out.insert_or_assign(std::move(k).rightValue(), std::move(v).rightValue());
     }
@@ -231,7 +237,7 @@ class LeftoverRead final : public TokensReader::Leftover {
     clivo::Leftover<E> out;
     std::optional<std::string> firstRefusal;
     for (const std::string& w : words) {
-      Either<std::string, E> r = wrapped->read({w});
+      Either<std::string, E> r = wrapped->readWord(w);
       if (r.isLeft()) {
         if (!firstRefusal) firstRefusal = r.leftValue();
       } else if (!firstRefusal) {
