@@ -29,21 +29,23 @@ fylo::Fd openOwnerOnly(const fylo::Path& file, int flags) {
 
 void makeOwnerOnlyDir(const fylo::Path& dir) {
   const std::string name = dir.toString();
-  if (!fylo::isDir(dir)) {
-    if (dir.lastOpt()) fylo::makeDir.all(fylo::Path(name + "/.."));
-    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) base::throwFileError(errno, name);
-    // Another launcher may have made it in between, or something else is there.
-    fylo::makeDir.all(dir);
+  struct stat st {};
+  const bool found = ::lstat(name.c_str(), &st) == 0;
+  if (found && S_ISDIR(st.st_mode)) {
+    // A directory of this user made earlier with the default mode (by an
+    // older launcher, or as the parent of `sandbox`) is closed to others; a
+    // directory of someone else is left as it is.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+      ::chmod(name.c_str(), st.st_mode & 0700);
+    }
     return;
   }
-  // A directory of this user made earlier with the default mode (by an older
-  // launcher, or as the parent of `sandbox`) is closed to others; a link, or
-  // a directory of someone else, is left as it is.
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-      (st.st_mode & 077) != 0) {
-    ::chmod(name.c_str(), st.st_mode & 0700);
-  }
+  // A link to a directory is left as it is.
+  if (found && S_ISLNK(st.st_mode) && fylo::isDir(dir)) return;
+  if (dir.lastOpt()) fylo::makeDir.all(fylo::Path(name + "/.."));
+  if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) base::throwFileError(errno, name);
+  // Another launcher may have made it in between, or something else is there.
+  fylo::makeDir.all(dir);
 }
 
 void writeOwnerOnlyFile(const fylo::Path& file, std::string_view content) {
