@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "rpc/envelopes.h"
 #include "rpc/wire_streams.h"
 #include "serial/typed/api.h"
@@ -11,24 +15,28 @@ namespace {
 
 using Envelope = VantleRpcServerToClient<quarjson::Value>;
 
-// What the general decoding makes of the line: "out TEXT", "err TEXT", or
-// "other" for anything else (another message or a failure).
-std::string general(std::string_view line) {
+// The console message the general decoding makes of the line, with its
+// stream ("out" or "err"); nothing for another message or a failure.
+std::optional<std::pair<std::string, RpcConsole::Message>> generalConsole(std::string_view line) {
   try {
     checkUtf8(line);
     const auto rw = Envelope::codec({quarlo::JsValueR(), quarlo::JsValueW()});
     const auto message = quarlo::read(line, rw.reader);
-    const RpcConsole::Message* msg = nullptr;
-    std::string which;
-    if (const auto* out = std::get_if<Envelope::Stdout>(&message)) msg = &out->msg, which = "out ";
-    if (const auto* err = std::get_if<Envelope::Stderr>(&message)) msg = &err->msg, which = "err ";
-    if (msg == nullptr) return "other";
-    const auto* print = std::get_if<RpcConsole::Print>(msg);
-    if (print == nullptr || !print->s) return "other";
-    return which + *print->s;
+    if (const auto* out = std::get_if<Envelope::Stdout>(&message)) return {{"out", out->msg}};
+    if (const auto* err = std::get_if<Envelope::Stderr>(&message)) return {{"err", err->msg}};
   } catch (const std::exception&) {
-    return "other";
+    // A failure is "other" too.
   }
+  return std::nullopt;
+}
+
+// What the general decoding makes of the line: "out TEXT", "err TEXT", or
+// "other" for anything else (another message or a failure).
+std::string general(std::string_view line) {
+  const auto console = generalConsole(line);
+  const auto* print = console ? std::get_if<RpcConsole::Print>(&console->second) : nullptr;
+  if (print == nullptr || !print->s) return "other";
+  return console->first + " " + *print->s;
 }
 
 std::string fast(std::string_view line) {
@@ -90,19 +98,9 @@ TEST(ConsoleFastPath, GivesWhatTheGeneralDecodingGivesOrLeavesTheLineToIt) {
 // What the general decoding makes of a flush line: "out flush", "err
 // flush", or "other".
 std::string generalFlush(std::string_view line) {
-  try {
-    checkUtf8(line);
-    const auto rw = Envelope::codec({quarlo::JsValueR(), quarlo::JsValueW()});
-    const auto message = quarlo::read(line, rw.reader);
-    const RpcConsole::Message* msg = nullptr;
-    std::string which;
-    if (const auto* out = std::get_if<Envelope::Stdout>(&message)) msg = &out->msg, which = "out";
-    if (const auto* err = std::get_if<Envelope::Stderr>(&message)) msg = &err->msg, which = "err";
-    if (msg == nullptr || !std::holds_alternative<RpcConsole::Flush>(*msg)) return "other";
-    return which + " flush";
-  } catch (const std::exception&) {
-    return "other";
-  }
+  const auto console = generalConsole(line);
+  if (!console || !std::holds_alternative<RpcConsole::Flush>(console->second)) return "other";
+  return console->first + " flush";
 }
 
 TEST(ConsoleFastPath, RecognisesTheFlushesThatTheGeneralDecodingGives) {
