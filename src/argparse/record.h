@@ -69,8 +69,8 @@ class Record {
   /// must be the member's type (`clivo::Flag` for a flag reader,
   /// `clivo::Leftover<E>` for a leftover reader); `def` is its default, if any.
   template <typename T, typename Reader>
-  static Field field(std::string name, T R::*member, const arg& declaration,
-                     std::shared_ptr<const Reader> reader,
+  static Field field(std::string name,  // NOLINT(performance-unnecessary-value-param): moved
+                     T R::*member, const arg& declaration, std::shared_ptr<const Reader> reader,
                      const std::type_identity_t<Default<T>>& def = nullptr) {
     static_assert(std::is_same_v<T, typename Reader::Value>,
                   "the reader's value type must be the member's type");

@@ -57,8 +57,9 @@ class VantleRpcClient {
   /// request; nothing is waited for. `log` gets the client's debug lines and
   /// the daemon's log lines.
   static std::unique_ptr<VantleRpcClient> create(
-      std::string handshakeLine, std::unique_ptr<VantleRpcWireTransport> wireTransport,
-      api::daemon::Logger::Actions& log, ConsoleHandler stdoutHandler, ConsoleHandler stderrHandler,
+      std::string handshakeLine,  // NOLINT(performance-unnecessary-value-param): moved
+      std::unique_ptr<VantleRpcWireTransport> wireTransport, api::daemon::Logger::Actions& log,
+      ConsoleHandler stdoutHandler, ConsoleHandler stderrHandler,
       std::shared_ptr<Channel> serverMessageHandler,
       const quarlo::ReadWriter<ClientToServer>& clientToServerRw,
       RequestReaderSource serverToClientReader) {

@@ -161,7 +161,7 @@ TEST(VantleCliConfig, TakesNoOptionAgreesWithTheParse) {
       {{"--", "--bsp"}, true},
       {{"---", "-i"}, true},
       {{"@args", "--bsp"}, true},
-      {{"\xe2\x80\x94" "bsp"}, true},  // an em dash is no dash
+      {{"\u2014bsp"}, true},  // an em dash is no dash
       {{" --bsp"}, true},
       {{"x=--bsp", "--bsp-install"}, true},
       {{"--bsp"}, false},
