@@ -11,33 +11,28 @@
 namespace vantle::client {
 namespace {
 
+using vantle::testing::permissionsOf;
 using vantle::testing::ScopedTempDir;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 0777;
-}
 
 // What is there decides: made owner-only, narrowed, or left as it is.
 TEST(MakeOwnerOnlyDir, MadeNarrowedOrLeft) {
   ScopedTempDir dir;
   const std::string made = dir.file("a/b/made");
   makeOwnerOnlyDir(fylo::Path(made));
-  EXPECT_EQ(modeOf(made), 0700u);
+  EXPECT_EQ(permissionsOf(made), 0700u);
 
   const std::string open = dir.file("open");
   std::filesystem::create_directory(open);
   ::chmod(open.c_str(), 0755);
   makeOwnerOnlyDir(fylo::Path(open));
-  EXPECT_EQ(modeOf(open), 0700u);
+  EXPECT_EQ(permissionsOf(open), 0700u);
 
   const std::string target = dir.file("target");
   std::filesystem::create_directory(target);
   ::chmod(target.c_str(), 0755);
   std::filesystem::create_directory_symlink(target, dir.file("link"));
   makeOwnerOnlyDir(fylo::Path(dir.file("link")));
-  EXPECT_EQ(modeOf(target), 0755u);
+  EXPECT_EQ(permissionsOf(target), 0755u);
 
   vantle::testing::writeFile(dir.file("file"), "");
   EXPECT_THROW(makeOwnerOnlyDir(fylo::Path(dir.file("file"))), base::FileAlreadyExistsException);

@@ -229,14 +229,9 @@ TEST_P(LaunchOrConnect, TheDaemonsFilesAreReadableByTheOwnerOnly) {
     ::chmod(dir_.file(name).c_str(), 0644);
   }
   run(kConfig, starter()).close();
-  const auto mode = [](const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 0777;
-  };
-  EXPECT_EQ(mode(dir_.path()), 0700u);
+  EXPECT_EQ(vantle::testing::permissionsOf(dir_.path()), 0700u);
   for (const char* name : {"stdout", "stderr", "daemonLaunchFingerprint.json"}) {
-    EXPECT_EQ(mode(dir_.file(name)), 0600u) << name;
+    EXPECT_EQ(vantle::testing::permissionsOf(dir_.file(name)), 0600u) << name;
   }
   EXPECT_EQ(readFile(dir_.file("stderr")), "");
 }

@@ -11,6 +11,7 @@
 namespace vantle::launcher {
 namespace {
 
+using testing::permissionsOf;
 using testing::ScopedTempDir;
 
 TEST(FormatLogTime, UtcSecondsWithoutFraction) {
@@ -31,12 +32,6 @@ TEST(LauncherLog, FileOfTheOutputDir) {
   EXPECT_EQ(LauncherLog::fileOf("/o", fylo::Path("/w")).toString(), "/o/vantle-launcher/log");
 }
 
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 0777;
-}
-
 TEST(LauncherLog, AppendsStampedLinesOwnerOnly) {
   ScopedTempDir dir;
   testsupport::FakeClock clock;  // 2023-11-14T22:13:20Z
@@ -46,8 +41,8 @@ TEST(LauncherLog, AppendsStampedLinesOwnerOnly) {
   log.sink()("a trace\n\tat x\n");
   EXPECT_EQ(testing::readFile(log.file().toString()),
             "2023-11-14T22:13:20Z first\n2023-11-14T22:14:21Z a trace\n\tat x\n\n");
-  EXPECT_EQ(modeOf(log.file().toString()), 0600u);
-  EXPECT_EQ(modeOf(dir.file("out/vantle-launcher")), 0700u);
+  EXPECT_EQ(permissionsOf(log.file().toString()), 0600u);
+  EXPECT_EQ(permissionsOf(dir.file("out/vantle-launcher")), 0700u);
 }
 
 TEST(LauncherLog, TightensAnExistingLogAndDirectory) {
@@ -60,8 +55,8 @@ TEST(LauncherLog, TightensAnExistingLogAndDirectory) {
   LauncherLog(LauncherLog::fileOf("out", fylo::Path(dir.path())), clock).log("new");
   EXPECT_EQ(testing::readFile(dir.file("out/vantle-launcher/log")),
             "old\n2023-11-14T22:13:20Z new\n");
-  EXPECT_EQ(modeOf(dir.file("out/vantle-launcher/log")), 0600u);
-  EXPECT_EQ(modeOf(dir.file("out/vantle-launcher")), 0700u);
+  EXPECT_EQ(permissionsOf(dir.file("out/vantle-launcher/log")), 0600u);
+  EXPECT_EQ(permissionsOf(dir.file("out/vantle-launcher")), 0700u);
 }
 
 TEST(LauncherLog, WriteFailuresAreThrown) {

@@ -154,6 +154,14 @@ class VantleRpcClient {
     wireTransport_->write(line);
   }
 
+  // Hands a console message the short cut recognised to its stream's
+  // handler; false when the line was no such message.
+  bool relayConsole(ConsoleLine stream, const RpcConsole::Message& message) {
+    if (stream == ConsoleLine::None) return false;
+    (stream == ConsoleLine::Stdout ? stdout_ : stderr_)(message);
+    return true;
+  }
+
   void handleServerMessage(const ServerToClient& request);
 
   std::unique_ptr<VantleRpcWireTransport> wireTransport_;
@@ -196,24 +204,8 @@ typename M::ResponseType VantleRpcClient<ClientToServer, ServerToClient>::apply(
     // Console text, the bulk of the traffic, skips the general decoding
     // (and checks the line's UTF-8 as it goes); so do console flushes.
     std::string& text = *std::get<RpcConsole::Print>(relayed_).s;
-    const ConsoleLine console = decodeConsolePrint(*line, text);
-    if (console == ConsoleLine::Stdout) {
-      stdout_(relayed_);
-      continue;
-    }
-    if (console == ConsoleLine::Stderr) {
-      stderr_(relayed_);
-      continue;
-    }
-    const ConsoleLine flush = decodeConsoleFlush(*line);
-    if (flush == ConsoleLine::Stdout) {
-      stdout_(flushed_);
-      continue;
-    }
-    if (flush == ConsoleLine::Stderr) {
-      stderr_(flushed_);
-      continue;
-    }
+    if (relayConsole(decodeConsolePrint(*line, text), relayed_)) continue;
+    if (relayConsole(decodeConsoleFlush(*line), flushed_)) continue;
     checkUtf8(*line);
     // So is the answer that carries a result: its result alone is decoded,
     // as the general decoding would find it.

@@ -1,6 +1,8 @@
 #include "testsupport/test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +12,12 @@
 #include <stdexcept>
 
 namespace vantle::testing {
+
+unsigned permissionsOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
 
 ScopedTempDir::ScopedTempDir() {
   const char* base = std::getenv("TMPDIR");

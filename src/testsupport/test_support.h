@@ -28,6 +28,10 @@ class ScopedTempDir {
   std::string path_;
 };
 
+/// The permission bits (rwx for owner, group, others) of `path`, following
+/// a link; a failed stat is a test failure.
+unsigned permissionsOf(const std::string& path);
+
 /// Sets (or, with nothing, unsets) an environment variable for the scope and
 /// restores its previous state afterwards.
 class ScopedEnv {
