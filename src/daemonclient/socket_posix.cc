@@ -177,7 +177,7 @@ std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (n < 0 && errno == EINTR) continue;
     if (n < static_cast<ssize_t>(sizeof(nlmsghdr)) || sender.nl_pid != 0) return std::nullopt;
-    const auto* m = reinterpret_cast<const nlmsghdr*>(buffer);
+    auto* m = reinterpret_cast<nlmsghdr*>(buffer);
     if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != request.header.nlmsg_seq) {
       return std::nullopt;
     }
@@ -189,7 +189,8 @@ std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
       }
       return std::nullopt;
     }
-    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY || m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
       return std::nullopt;
     }
     const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));

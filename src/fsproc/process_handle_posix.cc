@@ -95,8 +95,8 @@ std::optional<std::int64_t> bootTimeSecondsFromClocks() {
   // two readings of the time since boot bounds that difference; when both
   // bounds fall in one second, that second is the boot time exactly.
   timespec before{}, wall{}, after{};
-  if (::clock_gettime(CLOCK_BOOTTIME, &before) != 0 || ::clock_gettime(CLOCK_REALTIME, &wall) != 0 ||
-      ::clock_gettime(CLOCK_BOOTTIME, &after) != 0) {
+  if (::clock_gettime(CLOCK_BOOTTIME, &before) != 0 ||
+      ::clock_gettime(CLOCK_REALTIME, &wall) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &after) != 0) {
     return std::nullopt;
   }
   const auto ns = [](const timespec& t) {
@@ -116,7 +116,8 @@ std::optional<std::int64_t> bootTimeSecondsFromProcStat() {
   const std::size_t begin = at + 7;
   const std::size_t end = content->find('\n', begin);
   std::int64_t seconds = 0;
-  if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds)) return std::nullopt;
+  if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds))
+    return std::nullopt;
   return seconds;
 }
 
