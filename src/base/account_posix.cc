@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "base/account.h"
 
@@ -10,7 +12,34 @@ namespace vantle::base {
 
 namespace {
 
+// The whole of a small local file; nullopt when it cannot be read or is not small.
+std::optional<std::string> readSmallFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || text.size() > (1u << 24)) {
+      ::close(fd);
+      if (n != 0) return std::nullopt;
+      return text;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<AccountEntry> lookUpInFiles() {
+  const std::optional<std::string> nsswitch = readSmallFile("/etc/nsswitch.conf");
+  if (!nsswitch || !detail::passwdFilesFirst(*nsswitch)) return std::nullopt;
+  const std::optional<std::string> passwd = readSmallFile("/etc/passwd");
+  if (!passwd) return std::nullopt;
+  return detail::passwdEntryOf(*passwd, ::getuid());
+}
+
 AccountEntry lookUp() {
+  if (std::optional<AccountEntry> fromFiles = lookUpInFiles()) return std::move(*fromFiles);
   // The size the platform suggests, grown while it is too small; left
   // uninitialised, since the look-up writes what it returns.
   const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -71,10 +71,23 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
 /// unreadable table counts as no listener.
 std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port);
 
-/// Whether some socket listening on `port` for 127.0.0.1 exists and every
-/// such socket belongs to this process's effective user. Each family is
-/// asked of the socket diagnostics, and read from its /proc table where the
-/// kernel refuses.
+/// The socket that takes new connections to 127.0.0.1:`port`.
+struct ListenerOwner {
+  bool found = false;     ///< false: no socket takes them
+  std::uint32_t uid = 0;  ///< its owner, when found
+};
+
+/// The listener a new connection to 127.0.0.1:`port` reaches, found by the
+/// kernel's own lookup of an incoming connection (one exact request to the
+/// socket diagnostics, whatever the listener's family); nullopt when the
+/// kernel does not answer that request.
+std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port);
+
+/// Whether the listener that takes connections to 127.0.0.1:`port` exists
+/// and belongs to this process's effective user. Where the kernel does not
+/// answer the exact lookup: whether some socket listening on `port` for
+/// 127.0.0.1 exists and every such socket is the user's, each family asked
+/// of the socket diagnostics or read from its /proc table.
 bool loopbackListenerIsOwn(std::int32_t port);
 
 }  // namespace vantle::client

@@ -140,9 +140,73 @@ std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port) 
   }
 }
 
+std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
+  fylo::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, not a dump
+  request.header.nlmsg_seq = 1;
+  // The kernel looks the socket up as it would for a packet from
+  // 127.0.0.1 port 0 to 127.0.0.1:`port`: no connection has port 0 at its
+  // far end, so what it finds is the listener a new connection reaches,
+  // whichever family it was opened in.
+  request.body.sdiag_family = AF_INET;
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = ~0u;
+  request.body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+  request.body.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+  request.body.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+  request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
+    return std::nullopt;
+  }
+  alignas(nlmsghdr) char buffer[8192];
+  for (;;) {
+    sockaddr_nl sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t n = ::recvfrom(fd.get(), buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < static_cast<ssize_t>(sizeof(nlmsghdr)) || sender.nl_pid != 0) return std::nullopt;
+    auto* m = reinterpret_cast<nlmsghdr*>(buffer);
+    if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != request.header.nlmsg_seq) {
+      return std::nullopt;
+    }
+    if (m->nlmsg_type == NLMSG_ERROR) {
+      if (m->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return std::nullopt;
+      // ENOENT: nothing takes connections to the port.
+      if (static_cast<const nlmsgerr*>(NLMSG_DATA(m))->error == -ENOENT) {
+        return ListenerOwner{false, 0};
+      }
+      return std::nullopt;
+    }
+    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+      return std::nullopt;
+    }
+    const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));
+    if (entry->idiag_state != kTcpListen || ntohs(entry->id.idiag_sport) != port) {
+      return std::nullopt;
+    }
+    return ListenerOwner{true, entry->idiag_uid};
+  }
+}
+
 bool loopbackListenerIsOwn(std::int32_t port) {
-  // One filtered netlink dump per family instead of reading the whole
-  // tables; the tables where the kernel refuses it.
+  if (const std::optional<ListenerOwner> owner = diagLoopbackListenerOwner(port)) {
+    return owner->found && owner->uid == ::geteuid();
+  }
+  // Where the kernel does not answer the exact question: one filtered
+  // netlink dump per family, or the /proc tables where it refuses that too.
   const auto uidsOf = [port](bool v6) {
     std::optional<std::vector<std::uint32_t>> uids = diagLoopbackListenerUids(v6, port);
     return uids ? std::move(*uids) : procLoopbackListenerUids(v6, port);

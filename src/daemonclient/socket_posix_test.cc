@@ -79,18 +79,51 @@ TEST(ListenerOwnerLookup, DiagnosticsAndProcTablesAgree) {
       // The other family never reports this listener.
       const std::optional<std::vector<std::uint32_t>> other =
           diagLoopbackListenerUids(!c.v6, l.port);
+      const std::optional<ListenerOwner> owner = diagLoopbackListenerOwner(l.port);
+      ASSERT_TRUE(owner.has_value()) << "the kernel refused the exact lookup";
+      const std::vector<std::uint32_t> exact =
+          owner->found ? std::vector<std::uint32_t>{owner->uid} : std::vector<std::uint32_t>{};
       const bool own = loopbackListenerIsOwn(l.port);
-      const bool asExpected = *diag == expected && proc == expected &&
+      const bool asExpected = *diag == expected && proc == expected && exact == expected &&
                               other == std::vector<std::uint32_t>{} && own == c.takesLoopback;
       if (asExpected || attempt == 5) {
         EXPECT_EQ(*diag, expected);
         EXPECT_EQ(proc, expected);
+        EXPECT_EQ(exact, expected);
         EXPECT_EQ(other, std::vector<std::uint32_t>{});
         EXPECT_EQ(own, c.takesLoopback);
         break;
       }
     }
   }
+}
+
+// A v6-only listener on "::" shares the port of a v4 one but never gets a
+// connection to 127.0.0.1: the exact lookup finds the v4 listener alone.
+TEST(ListenerOwnerLookup, TheExactLookupFindsTheListenerAConnectionReaches) {
+  Listener v4;
+  ASSERT_TRUE(listenOn(v4, false, "127.0.0.1"));
+  Listener v6only;
+  v6only.fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(v6only.fd, 0);
+  const int on = 1;
+  ASSERT_EQ(::setsockopt(v6only.fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on), 0);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  any.sin6_port = htons(static_cast<std::uint16_t>(v4.port));
+  ASSERT_EQ(::bind(v6only.fd, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(::listen(v6only.fd, 4), 0);
+  const std::optional<ListenerOwner> owner = diagLoopbackListenerOwner(v4.port);
+  ASSERT_TRUE(owner.has_value());
+  EXPECT_TRUE(owner->found);
+  EXPECT_EQ(owner->uid, static_cast<std::uint32_t>(::geteuid()));
+  ::close(v4.fd);
+  v4.fd = -1;
+  // Only the v6-only listener is left: nothing takes 127.0.0.1 connections.
+  const std::optional<ListenerOwner> none = diagLoopbackListenerOwner(v4.port);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->found);
+  EXPECT_FALSE(loopbackListenerIsOwn(v4.port));
 }
 
 TEST(ListenerOwnerLookup, AConnectedSocketIsNoListener) {

@@ -78,4 +78,13 @@ std::int64_t currentPid() noexcept;
 /// kept; nothing when the platform cannot tell.
 std::optional<std::int64_t> currentStartInstantMs();
 
+/// The kernel's boot time in whole seconds since the epoch (the "btime" of
+/// /proc/stat), derived from its clocks; nothing when one reading cannot
+/// tell the second (the wall clock moved across a second boundary between
+/// the readings) or the clocks fail.
+std::optional<std::int64_t> bootTimeSecondsFromClocks();
+
+/// The same from /proc/stat; nothing when it cannot be read.
+std::optional<std::int64_t> bootTimeSecondsFromProcStat();
+
 }  // namespace fylo

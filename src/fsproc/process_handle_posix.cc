@@ -1,10 +1,13 @@
 // /proc readers behind ProcessHandle. A start time is field 22 of
 // /proc/PID/stat (clock ticks after boot) added to the boot time of
 // /proc/stat ("btime", seconds since the epoch), computed the JVM's way:
-// btime * 1000 + ticks * 1000 / ticks-per-second.
+// btime * 1000 + ticks * 1000 / ticks-per-second. The same boot time is
+// derived from the clocks without reading /proc/stat where they tell it
+// exactly.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,19 +83,52 @@ std::optional<StatFields> readStat(std::int64_t pid) {
   return parseStat(*content);
 }
 
-// Boot time in ms since the epoch; -1 when /proc/stat does not tell.
+std::int64_t floorSeconds(std::int64_t ns) {
+  return ns >= 0 ? ns / 1'000'000'000 : -((-ns + 999'999'999) / 1'000'000'000);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> bootTimeSecondsFromClocks() {
+  // The kernel's boot time is the wall clock minus the time since boot,
+  // taken from one state of its clocks. A reading of the wall clock between
+  // two readings of the time since boot bounds that difference; when both
+  // bounds fall in one second, that second is the boot time exactly.
+  timespec before{}, wall{}, after{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &before) != 0 ||
+      ::clock_gettime(CLOCK_REALTIME, &wall) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &after) != 0) {
+    return std::nullopt;
+  }
+  const auto ns = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  const std::int64_t high = floorSeconds(ns(wall) - ns(before));
+  const std::int64_t low = floorSeconds(ns(wall) - ns(after));
+  if (high != low) return std::nullopt;
+  return low;
+}
+
+std::optional<std::int64_t> bootTimeSecondsFromProcStat() {
+  const auto content = readProcFile("/proc/stat");
+  if (!content) return std::nullopt;
+  const std::size_t at = content->find("\nbtime ");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t begin = at + 7;
+  const std::size_t end = content->find('\n', begin);
+  std::int64_t seconds = 0;
+  if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds))
+    return std::nullopt;
+  return seconds;
+}
+
+namespace {
+
+// Boot time in ms since the epoch; -1 when the platform does not tell.
 std::int64_t bootTimeMs() {
   static const std::int64_t value = [] {
-    const auto content = readProcFile("/proc/stat");
-    if (!content) return std::int64_t{-1};
-    const std::size_t at = content->find("\nbtime ");
-    if (at == std::string::npos) return std::int64_t{-1};
-    const std::size_t begin = at + 7;
-    const std::size_t end = content->find('\n', begin);
-    std::int64_t seconds = 0;
-    if (!parseInt(std::string_view(*content).substr(begin, end - begin), seconds))
-      return std::int64_t{-1};
-    return seconds * 1000;
+    std::optional<std::int64_t> seconds = bootTimeSecondsFromClocks();
+    if (!seconds) seconds = bootTimeSecondsFromProcStat();
+    return seconds ? *seconds * 1000 : std::int64_t{-1};
   }();
   return value;
 }

@@ -65,6 +65,21 @@ TEST(ProcessHandle, CurrentProcessIsAliveWithAPlausibleStartTime) {
   EXPECT_EQ(self.startInstantMs(), currentStartInstantMs());
 }
 
+// Start times must equal a JVM's, which adds /proc/stat's boot time: the
+// boot time taken from the clocks is that same second.
+TEST(ProcessHandle, BootTimeFromTheClocksIsTheOneOfProcStat) {
+  const std::optional<std::int64_t> fromProc = bootTimeSecondsFromProcStat();
+  ASSERT_TRUE(fromProc.has_value());
+  int told = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (const std::optional<std::int64_t> fromClocks = bootTimeSecondsFromClocks()) {
+      ASSERT_EQ(*fromClocks, *fromProc);
+      ++told;
+    }
+  }
+  EXPECT_GT(told, 0);
+}
+
 TEST(ProcessHandle, LookupOfMissingIdsGivesNothing) {
   for (const std::int64_t pid : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{4194304 + 7}}) {
     EXPECT_FALSE(ProcessHandle::of(pid).has_value()) << pid;
