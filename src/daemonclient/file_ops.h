@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fsproc/fd.h"
@@ -47,6 +48,15 @@ std::optional<fylo::Fd> writeAnonymousFile(const fylo::Path& dir, std::string_vi
 /// exist: `Linked`, or `Exists` when it does. Nothing on any other failure
 /// (no /proc to name the file through, a filesystem without hard links).
 std::optional<LinkResult> linkAnonymousFile(const fylo::Fd& file, const fylo::Path& name);
+
+/// The whole file as text, malformed UTF-8 becoming U+FFFD as `fylo::read`
+/// decodes it; nothing when it is missing or cannot be read. One look: the
+/// failure to open is the answer for a missing file.
+std::optional<std::string> readIfReadable(const fylo::Path& file);
+
+/// Removes the file `file` (a link itself, not its target); a failure, a
+/// missing file included, is ignored.
+void unlinkQuietly(const fylo::Path& file);
 
 /// Renames `from` to `to` in one step, replacing `to`; false when `from` is
 /// missing. Other failures throw the platform's file errors.

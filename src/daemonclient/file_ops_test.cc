@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "fsproc/file_read.h"
 #include "testsupport/test_support.h"
 
 namespace vantle::client {
@@ -62,6 +63,24 @@ TEST(AnonymousFile, NamelessUntilLinkedOnce) {
   vantle::testing::writeFile(dir.file("plain"), "");
   for (const std::string& where : {dir.file("missing"), dir.file("plain")}) {
     EXPECT_FALSE(detail::writeAnonymousFile(fylo::Path(where), "x")) << where;
+  }
+}
+
+// What a lock file's reader sees: the text `fylo::read` gives, or nothing
+// for what cannot be read.
+TEST(ReadIfReadable, TheTextOfFyloReadOrNothing) {
+  ScopedTempDir dir;
+  const std::string big(20000, 'x');
+  for (const std::string& content : {std::string("4711:1700000000000"), std::string(""),
+                                     std::string("bad \xED\xA0\x80 \xFF end"), big}) {
+    vantle::testing::writeFile(dir.file("f"), content);
+    const fylo::Path file(dir.file("f"));
+    EXPECT_EQ(detail::readIfReadable(file), fylo::read(file)) << content.size();
+  }
+  std::filesystem::create_directory(dir.file("d"));
+  std::filesystem::create_symlink(dir.file("gone"), dir.file("dangling"));
+  for (const char* name : {"missing", "d", "dangling", "f/below"}) {
+    EXPECT_EQ(detail::readIfReadable(fylo::Path(dir.file(name))), std::nullopt) << name;
   }
 }
 

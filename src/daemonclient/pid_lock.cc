@@ -6,7 +6,6 @@
 #include "base/error.h"
 #include "daemonclient/file_ops.h"
 #include "daemonclient/numbers.h"
-#include "fsproc/file_read.h"
 #include "fsproc/files.h"
 #include "fsproc/process_handle.h"
 
@@ -17,12 +16,9 @@ namespace {
 // The lock file's text stripped, or nothing when there is no file or it
 // cannot be read.
 std::optional<std::string> readStripped(const fylo::Path& file) {
-  try {
-    if (!fylo::exists(file)) return std::nullopt;
-    return std::string(stripControl(fylo::read(file)));
-  } catch (const base::IOException&) {
-    return std::nullopt;
-  }
+  const std::optional<std::string> text = detail::readIfReadable(file);
+  if (!text) return std::nullopt;
+  return std::string(stripControl(*text));
 }
 
 // A name beside the lock file that no other process uses: this process's id
@@ -219,7 +215,7 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
 
 void PidTryLocked::release() {
   if (!locked_ || !lockPath_) return;
-  if (readStripped(*lockPath_) == ownContent_) removeQuietly(*lockPath_);
+  if (readStripped(*lockPath_) == ownContent_) detail::unlinkQuietly(*lockPath_);
 }
 
 }  // namespace vantle::client::lock
