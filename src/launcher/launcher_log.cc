@@ -45,10 +45,16 @@ fylo::Path LauncherLog::fileOf(const std::string& outDir, const fylo::Path& work
 void LauncherLog::log(std::string_view message) const {
   State& state = *state_;
   if (!state.fd.valid()) state.fd = openOwnerOnlyForAppend(file_);
-  const std::string stamp = formatLogTime(clock_->currentTimeMillis());
+  // The stamp names the second: the lines of one second share it.
+  const std::int64_t now = clock_->currentTimeMillis();
+  const std::int64_t second = now / 1000 - (now % 1000 < 0 ? 1 : 0);
+  if (state.stamp.empty() || second != state.stampSecond) {
+    state.stamp = formatLogTime(now);
+    state.stampSecond = second;
+  }
   std::string& line = state.held;
-  line.reserve(line.size() + stamp.size() + message.size() + 2);
-  line += stamp;
+  line.reserve(line.size() + state.stamp.size() + message.size() + 2);
+  line += state.stamp;
   line += ' ';
   line += message;
   line += '\n';

@@ -81,6 +81,9 @@ class LauncherLog {
     const Writes writes;
     fylo::Fd fd;
     std::string held;
+    /// The stamp of the last line and the second it names.
+    std::string stamp;
+    std::int64_t stampSecond = 0;
   };
 
   fylo::Path file_;

@@ -80,6 +80,24 @@ TEST(LauncherLog, HeldLinesReachTheFileTogetherAtEachFlush) {
   EXPECT_EQ(testing::readFile(file).substr(50), "2023-11-14T22:13:20Z three\n");
 }
 
+// Lines within one second share a stamp; the next millisecond after it, or
+// one before it, is another second.
+TEST(LauncherLog, EachLineIsStampedWithItsOwnSecond) {
+  ScopedTempDir dir;
+  testsupport::FakeClock clock;  // 2023-11-14T22:13:20.000Z
+  const LauncherLog log(LauncherLog::fileOf("out", fylo::Path(dir.path())), clock);
+  // 20.000 and 20.999; 21.000; 20.998; then 0.999, -0.001 and -1.000 of 1970.
+  const std::int64_t steps[] = {0, 999, 1, -2, -1699999999999, -1000, -999};
+  for (const std::int64_t step : steps) {
+    clock.advance(step);
+    log.log("x");
+  }
+  EXPECT_EQ(testing::readFile(log.file().toString()),
+            "2023-11-14T22:13:20Z x\n2023-11-14T22:13:20Z x\n2023-11-14T22:13:21Z x\n"
+            "2023-11-14T22:13:20Z x\n1970-01-01T00:00:00Z x\n1969-12-31T23:59:59Z x\n"
+            "1969-12-31T23:59:59Z x\n");
+}
+
 TEST(LauncherLog, WriteFailuresAreThrown) {
   ScopedTempDir dir;
   testing::writeFile(dir.file("out"), "a file where the directory should be");
