@@ -67,6 +67,27 @@ void stopOutdatedDaemon(lock::Locks& locks, const fylo::Path& daemonDir, const D
   log("Old daemon terminated");
 }
 
+// The caller's clock, whose sleeps call the seams' `beforeWait` first.
+class WaitingClock final : public base::Clock {
+ public:
+  WaitingClock(base::Clock& clock, const std::function<void()>& beforeWait)
+      : clock_(clock), beforeWait_(beforeWait) {}
+  std::int64_t nanoTime() override { return clock_.nanoTime(); }
+  std::int64_t currentTimeMillis() override { return clock_.currentTimeMillis(); }
+  void sleepMillis(std::int64_t ms) override {
+    beforeWait_();
+    clock_.sleepMillis(ms);
+  }
+
+ private:
+  base::Clock& clock_;
+  const std::function<void()>& beforeWait_;
+};
+
+void callBeforeWait(const LaunchSeams& seams) {
+  if (seams.beforeWait) seams.beforeWait();
+}
+
 }  // namespace
 
 void ServerLauncher::Launched::close() noexcept {
@@ -107,15 +128,28 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(
     lock::Locks& locks, const fylo::Path& daemonDir, std::int32_t timeoutMillis,
     const InitServer& initServer, const OnServerDied& onServerDied, const base::LogSink& log,
     bool openSocket, const DaemonConfig& config, const Seams& seams) {
+  // Every sleep of the protocol is a wait of the caller's.
+  std::optional<WaitingClock> waitingClock;
+  Seams waiting = seams;
+  if (seams.beforeWait) waiting.clock = &waitingClock.emplace(*seams.clock, seams.beforeWait);
   log("Acquiring the launcher lock: " + locks.launcherLock().toString());
-  HeldLock held(locks.launcherLock().lock());
-  stopOutdatedDaemon(locks, daemonDir, config, log, *seams.clock);
+  // Mostly the lock is free: the wait is announced only when it is not.
+  std::unique_ptr<lock::TryLocked> attempt = locks.launcherLock().tryLock();
+  std::unique_ptr<lock::Locked> launcherLock;
+  if (attempt->isLocked()) {
+    launcherLock = std::move(attempt);
+  } else {
+    callBeforeWait(seams);
+    launcherLock = locks.launcherLock().lock();
+  }
+  HeldLock held(std::move(launcherLock));
+  stopOutdatedDaemon(locks, daemonDir, config, log, *waiting.clock);
   return retryWithTimeout<Launched>(
       timeoutMillis, "server launch failed",
       [&]() -> std::optional<Launched> {
         log("launchOrConnectToServer attempt");
         ServerLaunchResult result = ensureServerIsRunning(locks, daemonDir, initServer,
-                                                          timeoutMillis / 3, log, config, seams);
+                                                          timeoutMillis / 3, log, config, waiting);
         if (auto* died = std::get_if<ServerLaunchResult::ServerDied>(&result.value)) {
           onServerDied(*died);
           throw base::IllegalStateException("onServerDied returned");
@@ -124,9 +158,9 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(
             std::holds_alternative<ServerLaunchResult::Success>(result.value)
                 ? std::get<ServerLaunchResult::Success>(result.value).server
                 : std::get<ServerLaunchResult::AlreadyRunning>(result.value).server;
-        return connectToServer(daemonDir, server, openSocket, log, seams);
+        return connectToServer(daemonDir, server, openSocket, log, waiting);
       },
-      *seams.clock);
+      *waiting.clock);
 }
 
 namespace {
@@ -139,7 +173,7 @@ struct EnsureAttempt {
   const ServerLauncher::InitServer& initServer;
   const base::LogSink& log;
   const DaemonConfig& config;
-  base::Clock& clock;
+  const LaunchSeams& seams;
   std::exception_ptr lastStartFailure;
 
   std::optional<ServerLaunchResult> operator()() {
@@ -156,7 +190,7 @@ struct EnsureAttempt {
     }
     // A start that failed (no java, an unwritable directory) is tried again
     // after a pause instead of in a busy loop.
-    if (starting) clock.sleepMillis(1);
+    if (starting) seams.clock->sleepMillis(1);
     return std::nullopt;
   }
 
@@ -168,11 +202,12 @@ struct EnsureAttempt {
     fylo::remove(daemonDir / fylo::PathChunk("socketPort"));
     config.writeFile(daemonDir / fylo::PathChunk("daemonLaunchFingerprint.json"));
     prepareOutputs();
+    callBeforeWait(seams);
     LaunchedServer server = initServer();
     log("The server has started: " + server.toString());
     log("Waiting for the server to take the daemon lock: " + locks.daemonLock().toString());
-    std::optional<ServerLaunchOutputs> outputs =
-        ServerLauncher::waitUntilDaemonTakesTheLock(locks.daemonLock(), daemonDir, server, clock);
+    std::optional<ServerLaunchOutputs> outputs = ServerLauncher::waitUntilDaemonTakesTheLock(
+        locks.daemonLock(), daemonDir, server, *seams.clock);
     if (outputs) {
       log("The server " + server.toString() + " failed to start: " + outputs->toString());
       return ServerLaunchResult{ServerLaunchResult::ServerDied{server, std::move(*outputs)}};
@@ -233,7 +268,7 @@ ServerLaunchResult ServerLauncher::ensureServerIsRunning(
     const Seams& seams) {
   makeOwnerOnlyDir(daemonDir);
   log("Checking if the daemon lock is available: " + locks.daemonLock().toString());
-  EnsureAttempt attempt{locks, daemonDir, initServer, log, config, *seams.clock, nullptr};
+  EnsureAttempt attempt{locks, daemonDir, initServer, log, config, seams, nullptr};
   std::optional<ServerLaunchResult> result;
   retryUntil(
       timeoutMillis, "Failed to determine server status",
@@ -251,6 +286,7 @@ ServerLauncher::Launched ServerLauncher::connectToServer(const fylo::Path& daemo
   log("Read server port");
   if (!openSocket) return Launched(port, std::nullopt, server);
   log("Connecting: " + std::to_string(port));
+  callBeforeWait(seams);
   Socket socket = Socket::connectLoopback(port);
   // The port may be a dead daemon's, now taken by someone else: never send
   // the handshake (the user's environment) to another user's socket.

@@ -50,6 +50,11 @@ struct LaunchSeams {
   base::Clock* clock = &base::Clock::system();
   /// Whether the socket listening on a port belongs to this user.
   std::function<bool(std::int32_t port)> listenerIsOwn = loopbackListenerIsOwn;
+  /// Called before each wait or block of launch-or-connect (its sleeps, a
+  /// launcher lock that another launcher holds, a daemon's start, the
+  /// connection), so that a log that holds its lines back writes them
+  /// first; its failures pass. None: nothing to do.
+  std::function<void()> beforeWait{};
 };
 
 /// The protocol's operations, and its result `Launched`.

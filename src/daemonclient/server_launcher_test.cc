@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,58 @@ TEST_P(LaunchOrConnect, RegisteredDaemonsWithUnreadableFilesAreRetriedUntilTheLi
   EXPECT_NE(std::find(log_.begin(), log_.end(), "Read PID: -1"), log_.end());
   writeFile(dir_.file("processId"), pid);
   EXPECT_EQ(daemons_.size(), 1u);
+}
+
+// A clock that checks, at each sleep, that the hook has seen every line.
+class CheckingClock : public testsupport::FakeClock {
+ public:
+  explicit CheckingClock(std::function<void()> check) : check_(std::move(check)) {}
+  void sleepMillis(std::int64_t ms) override {
+    check_();
+    FakeClock::sleepMillis(ms);
+  }
+
+ private:
+  std::function<void()> check_;
+};
+
+// A log that holds its lines back is written out before every wait: the
+// launcher lock that another launcher holds (the hook lets that one go), the
+// daemon's start, the polls until it holds its lock, the pauses after failed
+// starts, the connection.
+TEST_P(LaunchOrConnect, TheHookIsCalledBeforeEveryWait) {
+  std::size_t flushed = 0;  // the lines of log_ that the hook has seen
+  std::vector<std::size_t> hookCalls;
+  std::optional<testing::Child> holder(testing::holdLock(kind(), dir_.file("launcherLock")));
+  ServerLauncher::Seams seams;
+  seams.beforeWait = [&] {
+    flushed = log_.size();
+    hookCalls.push_back(flushed);
+    if (holder) holder.reset();
+  };
+  CheckingClock clock([&] { EXPECT_EQ(flushed, log_.size()) << log_.back(); });
+  seams.clock = &clock;
+  seams.listenerIsOwn = [&](std::int32_t port) {
+    EXPECT_EQ(flushed, log_.size()) << log_.back();
+    return loopbackListenerIsOwn(port);
+  };
+  int starts = 0;
+  const ServerLauncher::InitServer init = starter();
+  run(
+      kConfig,
+      [&] {
+        EXPECT_EQ(flushed, log_.size()) << log_.back();
+        if (++starts < 3) throw base::IOException("not yet");
+        return init();
+      },
+      10000, seams)
+      .close();
+  EXPECT_EQ(starts, 3);
+  // The lock, three starts, the connection; and each sleep's own.
+  ASSERT_GE(hookCalls.size(), 5u);
+  EXPECT_EQ(hookCalls[0], 1u) << "the wait for the launcher lock";
+  EXPECT_FALSE(clock.sleeps().empty());
+  waitUntilRegistered();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, LaunchOrConnect, ::testing::Values(false, true),

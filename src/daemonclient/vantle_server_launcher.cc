@@ -62,6 +62,8 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
   client::lock::Locks locks =
       client::lock::Locks::forDirectory(daemonDir.toString(), useFileLocks, *seams.clock);
   log("launchOrConnectToServer: " + locks.toString());
+  const client::LaunchSeams waiting{
+      .clock = seams.clock, .listenerIsOwn = seams.listenerIsOwn, .beforeWait = beforeWait};
   const client::DaemonConfig config{vantleVersion, javaVersionOf(javaHome), jvmOpts,
                                     vantleRepositories};
   client::ServerLauncher::Launched launched = client::ServerLauncher::launchOrConnectToServer(
@@ -69,7 +71,7 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
       [](const client::ServerLaunchResult::ServerDied& died) {
         throw api::daemon::VantleException("Server died during startup: " + died.toString());
       },
-      log, /*openSocket=*/true, config, seams);
+      log, /*openSocket=*/true, config, waiting);
   // The connection first, then the locks, on every way out.
   const auto closeAll = [&] {
     launched.close();
@@ -78,6 +80,7 @@ std::int32_t VantleServerLauncher::run(const fylo::Path& daemonDir,
   std::int32_t exitCode;
   try {
     log("runWithConnection (RPC): " + launched.toString());
+    if (beforeWait) beforeWait();
     exitCode = runRpc(*launched.socket(), javaHome, daemonDir, log);
     log("runWithConnection exit code: " + std::to_string(exitCode));
   } catch (...) {
@@ -117,6 +120,7 @@ void VantleServerLauncher::failForTesting(const std::shared_ptr<DaemonRpc::Clien
   });
   log("Force failure for testing in " + std::to_string(forceFailureForTestingMillisDelay) +
       "ms: " + daemonDir.toString());
+  if (beforeWait) beforeWait();
   base::Clock::system().sleepMillis(forceFailureForTestingMillisDelay);
   throw base::Exception(kForcedFailure + daemonDir.toString());
 }

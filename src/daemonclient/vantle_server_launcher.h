@@ -53,6 +53,10 @@ struct VantleServerLauncher {
   std::vector<std::string> jvmOpts{};
   /// Repositories of the fingerprint and the handshake.
   std::vector<std::string> vantleRepositories{};
+  /// Called before each wait or block of `run` (launch-or-connect's, see
+  /// `LaunchSeams::beforeWait`, the daemon's answer, the forced failure's
+  /// pause), in place of the seams' own; none: nothing to do.
+  std::function<void()> beforeWait{};
 
   /// Runs the command line through the daemon of `daemonDir` (made first,
   /// readable by its owner only) and returns its exit code. `javaHome`:

@@ -43,17 +43,45 @@ fylo::Path LauncherLog::fileOf(const std::string& outDir, const fylo::Path& work
 }
 
 void LauncherLog::log(std::string_view message) const {
-  std::string line = formatLogTime(clock_->currentTimeMillis());
-  line.reserve(line.size() + message.size() + 2);
+  State& state = *state_;
+  if (!state.fd.valid()) state.fd = openOwnerOnlyForAppend(file_);
+  const std::string stamp = formatLogTime(clock_->currentTimeMillis());
+  std::string& line = state.held;
+  line.reserve(line.size() + stamp.size() + message.size() + 2);
+  line += stamp;
   line += ' ';
   line += message;
   line += '\n';
-  if (!fd_->valid()) *fd_ = openOwnerOnlyForAppend(file_);
-  fylo::writeAll(fd_->get(), line.data(), line.size());
+  if (state.writes == Writes::AtOnce) flush();
+}
+
+void LauncherLog::flush() const { state_->flush(); }
+
+void LauncherLog::State::flush() {
+  if (held.empty()) return;
+  // Taken out first: lines that a failed write may have carried in part are
+  // never written twice.
+  const std::string lines = std::move(held);
+  held.clear();
+  fylo::writeAll(fd.get(), lines.data(), lines.size());
+}
+
+LauncherLog::State::~State() {
+  if (held.empty() || !fd.valid()) return;
+  try {
+    fylo::writeAll(fd.get(), held.data(), held.size());
+  } catch (...) {
+    // The owner's flushes report write failures; this last one cannot.
+  }
 }
 
 base::LogSink LauncherLog::sink() const {
   return [log = *this](std::string_view line) { log.log(line); };
+}
+
+std::function<void()> LauncherLog::flusher() const {
+  // The state alone: the hook is copied with the seams it travels in.
+  return [state = state_.get()] { state->flush(); };
 }
 
 }  // namespace vantle::launcher

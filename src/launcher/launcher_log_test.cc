@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_support.h"
@@ -57,6 +58,26 @@ TEST(LauncherLog, TightensAnExistingLogAndDirectory) {
             "old\n2023-11-14T22:13:20Z new\n");
   EXPECT_EQ(permissionsOf(dir.file("out/vantle-launcher/log")), 0600u);
   EXPECT_EQ(permissionsOf(dir.file("out/vantle-launcher")), 0700u);
+}
+
+TEST(LauncherLog, HeldLinesReachTheFileTogetherAtEachFlush) {
+  ScopedTempDir dir;
+  testsupport::FakeClock clock;
+  const std::string file = dir.file("out/vantle-launcher/log");
+  std::optional<LauncherLog> log;
+  log.emplace(LauncherLog::fileOf("out", fylo::Path(dir.path())), clock, LauncherLog::Writes::Held);
+  log->log("one");
+  log->sink()("two");
+  // Opened on the first line, written at the flush.
+  EXPECT_EQ(testing::readFile(file), "");
+  log->flusher()();
+  EXPECT_EQ(testing::readFile(file), "2023-11-14T22:13:20Z one\n2023-11-14T22:13:20Z two\n");
+  log->flush();
+  log->log("three");
+  EXPECT_EQ(testing::readFile(file).size(), 50u);
+  // The last copy writes what is left.
+  log.reset();
+  EXPECT_EQ(testing::readFile(file).substr(50), "2023-11-14T22:13:20Z three\n");
 }
 
 TEST(LauncherLog, WriteFailuresAreThrown) {

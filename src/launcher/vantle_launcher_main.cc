@@ -59,6 +59,13 @@ std::int32_t reportFailure(const std::exception_ptr& failure, const LauncherLog&
   try {
     std::rethrow_exception(failure);
   } catch (const api::daemon::VantleException& e) {
+    // The lines held so far are in the file before the user is told.
+    try {
+      log.flush();
+    } catch (...) {
+      err.println(e.messageOrEmpty());
+      throw;
+    }
     err.println(e.messageOrEmpty());
     return kExitFailure;
   } catch (...) {
@@ -67,6 +74,7 @@ std::int32_t reportFailure(const std::exception_ptr& failure, const LauncherLog&
   const std::string trace = clivo::stackTraceText(failure);
   try {
     log.log(trace);
+    log.flush();
   } catch (...) {
     err.print(trace);
     throw;
@@ -133,7 +141,9 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
   const bool dedicatedBsp =
       flags.bspMode && layout.effectiveEnv.contains(OutputDirectoryLayout::kBspOutputDirVar);
   const bool noDaemon = flags.noDaemonEnabled >= 1 || dedicatedBsp;
-  const LauncherLog log(LauncherLog::fileOf(layout.outDir, workspace));
+  // The run's lines reach the file together, at the waits and at the end.
+  const LauncherLog log(LauncherLog::fileOf(layout.outDir, workspace), base::Clock::system(),
+                        LauncherLog::Writes::Held);
   if (flags.bsp) logBspInfoMessage(layout.outDir, layout.regularOutDir, err);
   resolver::proxySetup();
 
@@ -151,21 +161,26 @@ std::int32_t VantleLauncherMain::main0(const std::vector<std::string>& args,
                                     .workspace = config,
                                     .env = std::move(layout.effectiveEnv),
                                     .repositories = std::move(repositories)};
+      log.flush();
       return VantleProcessLauncher::launchVantleNoDaemon(
           words,
           dedicatedBsp ? VantleProcessLauncher::kBspMainClass
                        : VantleProcessLauncher::kNoDaemonMainClass,
           settings);
     }
-    return runViaDaemon(DaemonRoad{.words = std::move(words),
-                                   .mode = mode,
-                                   .outDir = std::move(layout.outDir),
-                                   .classPath = std::move(classPath),
-                                   .useFileLocks = flags.useFileLocks,
-                                   .workspace = config,
-                                   .effectiveEnv = std::move(layout.effectiveEnv),
-                                   .repositories = std::move(repositories)},
-                        err, log.sink());
+    const std::int32_t code =
+        runViaDaemon(DaemonRoad{.words = std::move(words),
+                                .mode = mode,
+                                .outDir = std::move(layout.outDir),
+                                .classPath = std::move(classPath),
+                                .useFileLocks = flags.useFileLocks,
+                                .workspace = config,
+                                .effectiveEnv = std::move(layout.effectiveEnv),
+                                .repositories = std::move(repositories),
+                                .flushLog = log.flusher()},
+                     err, log.sink());
+    log.flush();
+    return code;
   } catch (...) {
     return reportFailure(std::current_exception(), log, workspace, err);
   }
@@ -183,7 +198,8 @@ std::int32_t VantleLauncherMain::runViaDaemon(DaemonRoad road, const ErrorOutput
                                 .initServerFactory = {},
                                 .vantleVersion = constants::BuildInfo::vantleVersion,
                                 .jvmOpts = std::move(jvmOpts),
-                                .vantleRepositories = std::move(road.repositories)};
+                                .vantleRepositories = std::move(road.repositories),
+                                .beforeWait = std::move(road.flushLog)};
   // What a daemon is started with is gathered only when one is started.
   launcher.initServerFactory = [&road, &launcher](const fylo::Path& daemonDir,
                                                   client::lock::Locks&) -> client::LaunchedServer {
@@ -208,6 +224,7 @@ std::int32_t VantleLauncherMain::runViaDaemon(DaemonRoad road, const ErrorOutput
     code = runOnce(launcher, daemonDir, javaHome, log);
   }
   if (code == kServerExitPleaseRetry) {
+    if (launcher.beforeWait) launcher.beforeWait();
     err.println("Max launcher retries exceeded (" + std::to_string(kMaxLauncherRetries) +
                 "), exiting");
   }

@@ -51,6 +51,9 @@ struct VantleLauncherMain {
     WorkspaceConfig workspace = fylo::Path("/");
     Env effectiveEnv;
     std::vector<std::string> repositories;
+    /// Writes the lines that the log holds back; called before each wait of
+    /// the road and before its message of too many reruns. None: nothing.
+    std::function<void()> flushLog{};
   };
 
   /// One run on the daemon; the seam through which tests replace the daemon.

@@ -8,6 +8,8 @@
 #include "base/error.h"
 #include "fsproc/stream.h"
 #include "launcher/config/build_info.h"
+#include "launcher/exit_code.h"
+#include "launcher/launcher_log.h"
 #include "launcher/memo.h"
 #include "testsupport/test_support.h"
 
@@ -237,6 +239,38 @@ TEST_F(DaemonRoadTest, RerunsWhileTheDaemonAsks) {
   struct stat st {};
   ASSERT_EQ(::stat((ws + "/out/vantle-daemon").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The road hands the log's flush to each run as the hook of its waits, and
+// flushes before its message of too many reruns.
+TEST_F(DaemonRoadTest, EachRunFlushesTheLogThroughItsHook) {
+  const std::string file = ws + "/out/vantle-launcher/log";
+  const LauncherLog log(LauncherLog::fileOf("out", fylo::Path(ws)), base::Clock::system(),
+                        LauncherLog::Writes::Held);
+  Main::DaemonRoad road = values();
+  road.flushLog = log.flusher();
+  log.log("before the road");
+  log.flush();
+  runs = 0;
+  std::size_t sizeAtLastRun = 0;
+  const auto runOnce = [&](const VantleServerLauncher& l, const fylo::Path&,
+                           const std::optional<fylo::Path>&, const base::LogSink& sink) {
+    const std::size_t before = testing::readFile(file).size();
+    sink("run " + std::to_string(++runs));
+    EXPECT_EQ(testing::readFile(file).size(), before) << "held until a wait";
+    EXPECT_TRUE(static_cast<bool>(l.beforeWait));
+    if (l.beforeWait) l.beforeWait();
+    sizeAtLastRun = testing::readFile(file).size();
+    EXPECT_GT(sizeAtLastRun, before);
+    sink("after the wait");
+    return kServerExitPleaseRetry;
+  };
+  EXPECT_EQ(Main::runViaDaemon(road, ErrorOutput(streams), log.sink(), runOnce),
+            kServerExitPleaseRetry);
+  EXPECT_EQ(runs, 11);
+  const std::string text = testing::readFile(file);
+  EXPECT_GT(text.size(), sizeAtLastRun) << "the last line before the message";
+  EXPECT_EQ(text.substr(text.size() - 15), "after the wait\n");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "resolver/archive_extract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 
+#include "resolver/archive_lib.h"
 #include "resolver/archive_reader.h"
 #include "resolver/jvm_errors.h"
 #include "resolver/tree_writer.h"
@@ -60,22 +59,23 @@ Steps entrySteps(const std::string& archive, const std::string& raw, const char*
 
 // The entry read from a header, its data not yet consumed.
 Entry entryOf(const std::string& archive, archive_entry* e) {
+  const ArchiveLib& lib = archiveLib();
   Entry out;
   out.raw = entryPath(e);
   out.path = entrySteps(archive, out.raw, "entry");
-  out.mode = static_cast<std::uint32_t>(archive_entry_perm(e));
-  out.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
-  if (archive_entry_mtime_is_set(e)) {
+  out.mode = static_cast<std::uint32_t>(lib.entryPerm(e));
+  out.size = lib.entrySizeIsSet(e) ? lib.entrySize(e) : 0;
+  if (lib.entryMtimeIsSet(e)) {
     out.hasMtime = true;
-    out.mtimeSec = archive_entry_mtime(e);
-    out.mtimeNsec = archive_entry_mtime_nsec(e);
+    out.mtimeSec = lib.entryMtime(e);
+    out.mtimeNsec = lib.entryMtimeNsec(e);
   }
-  if (const char* hard = archive_entry_hardlink(e)) {
+  if (const char* hard = lib.entryHardlink(e)) {
     out.type = Entry::Type::Hardlink;
     out.target = hard;
     return out;
   }
-  switch (archive_entry_filetype(e)) {
+  switch (lib.entryFiletype(e)) {
     case AE_IFREG:
       out.type = Entry::Type::File;
       break;
@@ -84,7 +84,7 @@ Entry entryOf(const std::string& archive, archive_entry* e) {
       break;
     case AE_IFLNK: {
       out.type = Entry::Type::Symlink;
-      const char* target = archive_entry_symlink(e);
+      const char* target = lib.entrySymlink(e);
       out.target = target != nullptr ? target : "";
       break;
     }

@@ -1,28 +1,27 @@
 #include "resolver/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cerrno>
 
 #include "base/error.h"
+#include "resolver/archive_lib.h"
 #include "resolver/jvm_errors.h"
 
 namespace vantle::resolver {
 
-void ArchiveReader::Free::operator()(archive* a) const noexcept { archive_read_free(a); }
+void ArchiveReader::Free::operator()(archive* a) const noexcept { lib->readFree(a); }
 
-ArchiveReader::ArchiveReader(std::string file) : file_(std::move(file)), a_(archive_read_new()) {
+ArchiveReader::ArchiveReader(std::string file)
+    : lib_(archiveLib()), file_(std::move(file)), a_(lib_.readNew(), Free{&lib_}) {
   if (a_ == nullptr) throw std::bad_alloc();
   archive* a = a_.get();
-  archive_read_support_format_tar(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_zstd(a);
-  if (archive_read_open_filename(a, file_.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK) {
-    int err = archive_errno(a);
+  lib_.supportFormatTar(a);
+  lib_.supportFormatZip(a);
+  lib_.supportFilterGzip(a);
+  lib_.supportFilterBzip2(a);
+  lib_.supportFilterXz(a);
+  lib_.supportFilterZstd(a);
+  if (lib_.openFilename(a, file_.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK) {
+    int err = lib_.errorNumber(a);
     // Failures to open the file itself carry its errno; others are the content's.
     if (err == ENOENT || err == EACCES || err == EPERM || err == EISDIR || err == ENOTDIR ||
         err == ELOOP) {
@@ -33,13 +32,13 @@ ArchiveReader::ArchiveReader(std::string file) : file_(std::move(file)), a_(arch
 }
 
 void ArchiveReader::fail() {
-  const char* msg = archive_error_string(a_.get());
+  const char* msg = lib_.errorString(a_.get());
   throw CorruptArchive(file_, msg != nullptr ? msg : "unreadable archive");
 }
 
 archive_entry* ArchiveReader::next() {
   archive_entry* entry = nullptr;
-  int r = archive_read_next_header(a_.get(), &entry);
+  int r = lib_.nextHeader(a_.get(), &entry);
   if (r == ARCHIVE_EOF) return nullptr;
   // A warning (a name that does not convert to the locale) still gives the entry.
   if (r != ARCHIVE_OK && r != ARCHIVE_WARN) fail();
@@ -52,7 +51,7 @@ void ArchiveReader::readData(
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    int r = archive_read_data_block(a_.get(), &block, &size, &offset);
+    int r = lib_.dataBlock(a_.get(), &block, &size, &offset);
     if (r == ARCHIVE_EOF) return;
     // A zip entry's checksum mismatch comes as a mere warning.
     if (r != ARCHIVE_OK) fail();
@@ -70,8 +69,9 @@ std::string ArchiveReader::readAll() {
 }
 
 std::string entryPath(archive_entry* entry) {
-  if (const char* p = archive_entry_pathname(entry)) return p;
-  if (const char* p = archive_entry_pathname_utf8(entry)) return p;
+  const ArchiveLib& lib = archiveLib();
+  if (const char* p = lib.entryPathname(entry)) return p;
+  if (const char* p = lib.entryPathnameUtf8(entry)) return p;
   return {};
 }
 

@@ -1,6 +1,7 @@
 // Sequential reading of the archives JDKs and index jars come in (tar under
-// gzip, bzip2, xz or zstd, plain tar, zip), over libarchive. The format and
-// the compression are recognised from the content.
+// gzip, bzip2, xz or zstd, plain tar, zip), over libarchive (loaded by the
+// first reader, archive_lib.h). The format and the compression are
+// recognised from the content.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,12 @@ struct archive_entry;
 
 namespace vantle::resolver {
 
+struct ArchiveLib;
+
 /// One open archive, read entry by entry. Every read failure (a truncated,
 /// corrupt or unrecognised archive) throws `CorruptArchive` naming the file;
-/// a file that cannot be opened throws the file-system error of its errno.
+/// a file that cannot be opened throws the file-system error of its errno;
+/// without libarchive, the constructor throws the `IOException` that says so.
 class ArchiveReader {
  public:
   explicit ArchiveReader(std::string file);
@@ -38,8 +42,10 @@ class ArchiveReader {
   [[noreturn]] void fail();
 
   struct Free {
+    const ArchiveLib* lib;
     void operator()(archive* a) const noexcept;
   };
+  const ArchiveLib& lib_;
   std::string file_;
   std::unique_ptr<archive, Free> a_;
 };

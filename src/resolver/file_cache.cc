@@ -1,7 +1,5 @@
 #include "resolver/file_cache.h"
 
-#include <nettle/sha1.h>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -11,6 +9,7 @@
 #include "resolver/cache_paths.h"
 #include "resolver/local_files.h"
 #include "resolver/proxy_setup.h"
+#include "resolver/sha1.h"
 
 namespace vantle::resolver {
 
@@ -378,12 +377,8 @@ std::vector<FetchResult> FileCache::files(const std::vector<Artifact>& artifacts
 std::string sha1Hex(const std::string& path) {
   auto content = readWholeFile(path);
   if (!content) throw base::NoSuchFileException(path);
-  sha1_ctx ctx;
-  sha1_init(&ctx);
-  sha1_update(&ctx, content->size(), reinterpret_cast<const std::uint8_t*>(content->data()));
-  std::uint8_t digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&ctx, SHA1_DIGEST_SIZE, digest);
-  return toHex(digest, SHA1_DIGEST_SIZE);
+  const auto digest = sha1Digest(*content);
+  return toHex(digest.data(), digest.size());
 }
 
 std::optional<std::string> parseChecksumFile(const std::string& content) {

@@ -1,7 +1,5 @@
 #include "resolver/jvm_index.h"
 
-#include <archive_entry.h>
-
 #include <optional>
 
 #include "base/error.h"
