@@ -4,8 +4,10 @@
 // which can carry secrets), and the atomic steps of PID-lock creation.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "fsproc/fd.h"
 #include "fsproc/path.h"
 
 namespace vantle::client {
@@ -33,6 +35,18 @@ enum class LinkResult { Linked, Exists, Unsupported };
 /// `Exists` when it does, `Unsupported` on a filesystem without hard links.
 /// Other failures throw the platform's file errors.
 LinkResult linkFile(const fylo::Path& existing, const fylo::Path& name);
+
+/// A file in the directory `dir` holding `content`, readable by its owner
+/// only, that no name reaches until `linkAnonymousFile` gives it one (the
+/// platform's anonymous files). Nothing where the filesystem or the platform
+/// has none, or when making it fails: the caller then takes the named way,
+/// which reports the failure.
+std::optional<fylo::Fd> writeAnonymousFile(const fylo::Path& dir, std::string_view content);
+
+/// Links the anonymous `file` under the new name `name`, which must not
+/// exist: `Linked`, or `Exists` when it does. Nothing on any other failure
+/// (no /proc to name the file through, a filesystem without hard links).
+std::optional<LinkResult> linkAnonymousFile(const fylo::Fd& file, const fylo::Path& name);
 
 /// Renames `from` to `to` in one step, replacing `to`; false when `from` is
 /// missing. Other failures throw the platform's file errors.

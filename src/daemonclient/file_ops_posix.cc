@@ -73,6 +73,30 @@ LinkResult linkFile(const fylo::Path& existing, const fylo::Path& name) {
   base::throwFileError(err, to, from);
 }
 
+std::optional<fylo::Fd> writeAnonymousFile(const fylo::Path& dir, std::string_view content) {
+  const std::string name = dir.toString();
+  fylo::Fd fd(::open(name.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  // 0600 whatever the process's umask takes away, as the named way makes it.
+  if (!fd.valid() || ::fchmod(fd.get(), 0600) != 0) return std::nullopt;
+  try {
+    fylo::writeAll(fd.get(), content.data(), content.size());
+  } catch (const base::IOException&) {
+    return std::nullopt;
+  }
+  return fd;
+}
+
+std::optional<LinkResult> linkAnonymousFile(const fylo::Fd& file, const fylo::Path& name) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
+  const std::string to = name.toString();
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return LinkResult::Linked;
+  }
+  if (errno == EEXIST) return LinkResult::Exists;
+  return std::nullopt;
+}
+
 bool renameIfExists(const fylo::Path& from, const fylo::Path& to) {
   const std::string a = from.toString();
   const std::string b = to.toString();

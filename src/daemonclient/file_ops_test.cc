@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "base/error.h"
 #include "testsupport/test_support.h"
@@ -36,6 +38,31 @@ TEST(MakeOwnerOnlyDir, MadeNarrowedOrLeft) {
 
   vantle::testing::writeFile(dir.file("file"), "");
   EXPECT_THROW(makeOwnerOnlyDir(fylo::Path(dir.file("file"))), base::FileAlreadyExistsException);
+}
+
+// The anonymous file has no name until it is linked, and then the content
+// and the owner-only mode whatever the umask; a taken name is `Exists`, and a
+// directory that cannot hold one gives nothing (the caller's named way).
+TEST(AnonymousFile, NamelessUntilLinkedOnce) {
+  ScopedTempDir dir;
+  const mode_t umask = ::umask(0277);
+  std::optional<fylo::Fd> file = detail::writeAnonymousFile(fylo::Path(dir.path()), "1:2");
+  ::umask(umask);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  const fylo::Path lock(dir.file("lock"));
+  EXPECT_EQ(detail::linkAnonymousFile(*file, lock), detail::LinkResult::Linked);
+  EXPECT_EQ(vantle::testing::readFile(dir.file("lock")), "1:2");
+  EXPECT_EQ(permissionsOf(dir.file("lock")), 0600u);
+  std::optional<fylo::Fd> other = detail::writeAnonymousFile(fylo::Path(dir.path()), "3:4");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(detail::linkAnonymousFile(*other, lock), detail::LinkResult::Exists);
+  EXPECT_EQ(vantle::testing::readFile(dir.file("lock")), "1:2");
+
+  vantle::testing::writeFile(dir.file("plain"), "");
+  for (const std::string& where : {dir.file("missing"), dir.file("plain")}) {
+    EXPECT_FALSE(detail::writeAnonymousFile(fylo::Path(where), "x")) << where;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,52 @@ void removeQuietly(const fylo::Path& file) {
   }
 }
 
+// The complete content of a new lock file, which no other process can reach
+// before it is linked under the lock's name: an anonymous file of the lock's
+// directory where the filesystem has them, else a file under a private name
+// beside the lock, removed again when this goes.
+class PendingLockFile {
+ public:
+  PendingLockFile(const fylo::Path& lockPath, std::int64_t pid, const std::string& content)
+      : lockPath_(lockPath), pid_(pid), content_(content) {
+    if (lockPath.lastOpt()) {
+      anonymous_ = detail::writeAnonymousFile(fylo::Path(lockPath.toString() + "/.."), content);
+    }
+    if (!anonymous_) writeNamed();
+  }
+  ~PendingLockFile() {
+    if (named_) removeQuietly(*named_);
+  }
+  PendingLockFile(const PendingLockFile&) = delete;
+  PendingLockFile& operator=(const PendingLockFile&) = delete;
+
+  /// Links the content as the lock file, as `detail::linkFile` does.
+  detail::LinkResult link() {
+    if (anonymous_) {
+      if (const std::optional<detail::LinkResult> linked =
+              detail::linkAnonymousFile(*anonymous_, lockPath_)) {
+        return *linked;
+      }
+      // No way to name the anonymous file here: the named way after all.
+      anonymous_.reset();
+      writeNamed();
+    }
+    return detail::linkFile(*named_, lockPath_);
+  }
+
+ private:
+  void writeNamed() {
+    named_ = privateSibling(lockPath_, "new", pid_);
+    writeOwnerOnlyFile(*named_, content_);
+  }
+
+  const fylo::Path& lockPath_;
+  std::int64_t pid_;
+  const std::string& content_;
+  std::optional<fylo::Fd> anonymous_;
+  std::optional<fylo::Path> named_;
+};
+
 }  // namespace
 
 PidLock::PidLock(fylo::Path lockPath, base::Clock& clock)
@@ -152,24 +198,16 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
   } catch (const base::FileAlreadyExistsException&) {
     return notLocked();
   }
-  // The complete content under a private name first, then one link: nobody
-  // ever sees the lock file empty or half written.
-  const fylo::Path temp = privateSibling(lockPath_, "new", pid_);
-  writeOwnerOnlyFile(temp, content);
+  // The complete content first, then one link: nobody ever sees the lock
+  // file empty or half written.
   detail::LinkResult linked = detail::LinkResult::Exists;
-  try {
+  {
+    PendingLockFile pending(lockPath_, pid_, content);
     if (existing || fylo::exists(lockPath_)) {
-      if (!replaceStale(existing)) {
-        removeQuietly(temp);
-        return notLocked();
-      }
+      if (!replaceStale(existing)) return notLocked();
     }
-    linked = detail::linkFile(temp, lockPath_);
-  } catch (...) {
-    removeQuietly(temp);
-    throw;
+    linked = pending.link();
   }
-  removeQuietly(temp);
   if (linked == detail::LinkResult::Unsupported) {
     // A filesystem without hard links: plain exclusive creation.
     if (!detail::createExclusive(lockPath_, content)) return notLocked();

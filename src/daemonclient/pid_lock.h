@@ -4,9 +4,10 @@
 // daemon writes these files too). A file whose process is gone, or whose id
 // now belongs to a process with another start time, is stale and replaced.
 //
-// Creation is atomic and complete: the content goes to a temporary file of
-// this process first, which is then linked to the lock name, so no other
-// launcher ever reads a half-written lock and takes it as stale. A stale file
+// Creation is atomic and complete: the content goes to a file that no name
+// reaches first (an anonymous file where the filesystem has them, else a
+// temporary file of this process), which is then linked to the lock name, so
+// no other launcher ever reads a half-written lock and takes it as stale. A stale file
 // is replaced only after it has been moved aside and found to hold the very
 // content that was judged stale; a lock that another process took in the
 // meantime is put back. What remains is the window between two processes
