@@ -16,7 +16,10 @@ std::int64_t clampBufferSize(std::size_t available, std::int32_t minSize, std::i
 
 void Internal::copyAll(InputStream& src, const Sink& sink, std::int32_t minSize,
                        std::int32_t maxSize, std::int32_t growthFactor) {
-  std::int64_t length = clampBufferSize(src.available(), minSize, maxSize);
+  // Bounds that meet leave nothing for what `src` reports to decide: it is
+  // not asked (for a file, that is one system call less).
+  std::int64_t length =
+      minSize == maxSize ? minSize : clampBufferSize(src.available(), minSize, maxSize);
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
   // 64 bits: a copy of more than 2 GiB must not wrap the running total.
   std::int64_t total = 0;

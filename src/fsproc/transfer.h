@@ -23,10 +23,10 @@ struct Internal {
   static void transfer(InputStream& src, OutputStream& dest);
 
   /// The one copy loop: reads `src` to its end into `sink`, leaving `src` open.
-  /// The buffer starts at what `src` reports available, clamped to
-  /// [`minSize`, `maxSize`]; once more than `growthFactor` buffer lengths have
-  /// been copied in total it doubles (never above `maxSize`). A failing read or
-  /// sink propagates.
+  /// The buffer starts at what `src` reports available (asked only when the
+  /// bounds differ), clamped to [`minSize`, `maxSize`]; once more than
+  /// `growthFactor` buffer lengths have been copied in total it doubles (never
+  /// above `maxSize`). A failing read or sink propagates.
   static void copyAll(InputStream& src, const Sink& sink, std::int32_t minSize,
                       std::int32_t maxSize, std::int32_t growthFactor);
 

@@ -15,7 +15,10 @@ class FakeSource final : public InputStream {
  public:
   FakeSource(std::size_t total, std::size_t available, std::size_t perRead)
       : left_(total), available_(available), perRead_(perRead) {}
-  std::size_t available() override { return available_; }
+  std::size_t available() override {
+    ++asked;
+    return available_;
+  }
   std::size_t read(std::uint8_t* buffer, std::size_t size) override {
     sizes.push_back(size);
     if (failAt && sizes.size() == failAt) throw vantle::base::IOException("read broke");
@@ -27,6 +30,7 @@ class FakeSource final : public InputStream {
   void close() override { ++closes; }
 
   std::vector<std::size_t> sizes;
+  int asked = 0;  // calls of `available`
   int closes = 0;
   std::size_t failAt = 0;
 
@@ -90,6 +94,19 @@ TEST(Transfer, DoublesEverySecondReadUpToTheMaximum) {
   total += 2 * 65536;
   FakeSource src(total, 0, kAll);
   EXPECT_EQ(bufferSizes(src, total), expected) << "the last read of 65536 meets end of stream";
+}
+
+// Equal bounds fix the buffer: the source is not asked what it holds.
+TEST(Transfer, EqualBoundsNeverAskWhatIsAvailable) {
+  for (const std::size_t available : {std::size_t{0}, std::size_t{100000}}) {
+    FakeSource src(9000, available, kAll);
+    std::size_t copied = 0;
+    Internal::copyAll(
+        src, [&](const std::uint8_t*, std::size_t n) { copied += n; }, 8192, 8192, 1);
+    EXPECT_EQ(copied, 9000u);
+    EXPECT_EQ(src.sizes, (std::vector<std::size_t>{8192, 8192, 8192})) << available;
+    EXPECT_EQ(src.asked, 0) << available;
+  }
 }
 
 TEST(Transfer, FailureLeavesTheSourceOpen) {
