@@ -40,10 +40,9 @@ std::string argFileQuoted(const std::string& arg) {
 
 // The run directory's random part; any generator serves, two launchers
 // only must not pick the same name.
-std::uint32_t randomRunNumber() {
-  static thread_local std::mt19937 random{std::random_device{}()};
-  return static_cast<std::uint32_t>(random());
-}
+// Drawn from the system's random source at each (rare) call, so the
+// process keeps no generator state.
+std::uint32_t randomRunNumber() { return static_cast<std::uint32_t>(std::random_device{}()); }
 
 // The trailing values of every child's command line.
 void appendRunArguments(std::vector<std::string>& cmd, const std::string& mainClass,

@@ -30,9 +30,8 @@ std::string joined(const std::vector<std::string>& pieces, const std::string& se
 // A name no other launcher picks for its own temporary file: the process id
 // and a random number.
 std::string temporaryName(const std::string& name) {
-  static thread_local std::mt19937 random{std::random_device{}()};
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(std::random_device{}()));
   return "." + name + "." + std::to_string(fylo::currentPid()) + "." + suffix + ".tmp";
 }
 
