@@ -44,11 +44,10 @@ void removeQuietly(const fylo::Path& file) {
 // beside the lock, removed again when this goes.
 class PendingLockFile {
  public:
-  PendingLockFile(const fylo::Path& lockPath, std::int64_t pid, const std::string& content)
-      : lockPath_(lockPath), pid_(pid), content_(content) {
-    if (lockPath.lastOpt()) {
-      anonymous_ = detail::writeAnonymousFile(fylo::Path(lockPath.toString() + "/.."), content);
-    }
+  /// `anonymous`: the content already written so, if it could be.
+  PendingLockFile(const fylo::Path& lockPath, std::int64_t pid, const std::string& content,
+                  std::optional<fylo::Fd> anonymous)
+      : lockPath_(lockPath), pid_(pid), content_(content), anonymous_(std::move(anonymous)) {
     if (!anonymous_) writeNamed();
   }
   ~PendingLockFile() {
@@ -189,16 +188,23 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
     const std::optional<LockInfo> info = parseLockInfo(*existing);
     if (info && isHeldByLiveProcess(*info)) return notLocked();
   }
-  try {
-    if (lockPath_.lastOpt()) fylo::makeDir.all(fylo::Path(lockPath_.toString() + "/.."));
-  } catch (const base::FileAlreadyExistsException&) {
-    return notLocked();
+  std::optional<fylo::Fd> anonymous;
+  if (lockPath_.lastOpt()) {
+    const fylo::Path dir(lockPath_.toString() + "/..");
+    // A directory that takes the anonymous file is there; otherwise it is
+    // made first.
+    anonymous = detail::writeAnonymousFile(dir, content);
+    try {
+      if (!anonymous) fylo::makeDir.all(dir);
+    } catch (const base::FileAlreadyExistsException&) {
+      return notLocked();
+    }
   }
   // The complete content first, then one link: nobody ever sees the lock
   // file empty or half written.
   detail::LinkResult linked = detail::LinkResult::Exists;
   {
-    PendingLockFile pending(lockPath_, pid_, content);
+    PendingLockFile pending(lockPath_, pid_, content, std::move(anonymous));
     if (existing || fylo::exists(lockPath_)) {
       if (!replaceStale(existing)) return notLocked();
     }
