@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -88,10 +88,11 @@ std::optional<fylo::Fd> writeAnonymousFile(const fylo::Path& dir, std::string_vi
 }
 
 std::optional<LinkResult> linkAnonymousFile(const fylo::Fd& file, const fylo::Path& name) {
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
+  // Formatted by hand: the C library's formatted printing would be the only
+  // user of its large printing code on the warm road.
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
   const std::string to = name.toString();
-  if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return LinkResult::Linked;
   }
   if (errno == EEXIST) return LinkResult::Exists;
