@@ -63,6 +63,7 @@ void Socket::close() {
 namespace {
 
 constexpr std::uint8_t kTcpListen = 10;  // the kernel's TCP_LISTEN state
+constexpr std::uint32_t kDiagSequence = 1;
 
 // The same addresses as the /proc tables' test: 127.0.0.1 or any (v4), "::"
 // or "::ffff:127.0.0.1" (v6); `address` holds the four words of inet_diag.
@@ -74,30 +75,41 @@ bool diagAcceptsLoopback(const std::uint32_t (&address)[4], bool v6) {
   return address[2] == htonl(0x0000FFFF) && address[3] == loopback;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std::int32_t port) {
+// Sends one TCP socket-diagnostics request (`body`, with `flags` besides
+// NLM_F_REQUEST, sequence number 1) on a new netlink socket; an invalid
+// descriptor when the kernel does not take it.
+fylo::Fd sendDiagRequest(const inet_diag_req_v2& body, std::uint16_t flags) {
   fylo::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!fd.valid()) return std::nullopt;
+  if (!fd.valid()) return fd;
   struct {
     nlmsghdr header;
     inet_diag_req_v2 body;
   } request{};
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = 1;
-  request.body.sdiag_family = v6 ? AF_INET6 : AF_INET;
+  request.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | flags);
+  request.header.nlmsg_seq = kDiagSequence;
+  request.body = body;
   request.body.sdiag_protocol = IPPROTO_TCP;
-  request.body.idiag_states = 1u << kTcpListen;
-  // The kernel skips listeners of other ports; the test below still holds.
-  request.body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
                sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
-    return std::nullopt;
+    return fylo::Fd();
   }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std::int32_t port) {
+  inet_diag_req_v2 body{};
+  body.sdiag_family = v6 ? AF_INET6 : AF_INET;
+  body.idiag_states = 1u << kTcpListen;
+  // The kernel skips listeners of other ports; the test below still holds.
+  body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+  const fylo::Fd fd = sendDiagRequest(body, NLM_F_DUMP);
+  if (!fd.valid()) return std::nullopt;
   std::vector<std::uint32_t> uids;
   alignas(nlmsghdr) char buffer[16384];
   for (;;) {
@@ -114,7 +126,7 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
          at += NLMSG_ALIGN(reinterpret_cast<nlmsghdr*>(buffer + at)->nlmsg_len)) {
       auto* m = reinterpret_cast<nlmsghdr*>(buffer + at);
       if (m->nlmsg_len < sizeof(nlmsghdr) || m->nlmsg_len > size - at) break;
-      if (m->nlmsg_seq != request.header.nlmsg_seq) continue;
+      if (m->nlmsg_seq != kDiagSequence) continue;
       if (m->nlmsg_type == NLMSG_DONE) return uids;
       if (m->nlmsg_type == NLMSG_ERROR) return std::nullopt;
       if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
@@ -141,34 +153,20 @@ std::vector<std::uint32_t> procLoopbackListenerUids(bool v6, std::int32_t port) 
 }
 
 std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
-  fylo::Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!fd.valid()) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 body;
-  } request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  request.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, not a dump
-  request.header.nlmsg_seq = 1;
   // The kernel looks the socket up as it would for a packet from
   // 127.0.0.1 port 0 to 127.0.0.1:`port`: no connection has port 0 at its
   // far end, so what it finds is the listener a new connection reaches,
-  // whichever family it was opened in.
-  request.body.sdiag_family = AF_INET;
-  request.body.sdiag_protocol = IPPROTO_TCP;
-  request.body.idiag_states = ~0u;
-  request.body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
-  request.body.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
-  request.body.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
-  request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-  request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
-               sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
-    return std::nullopt;
-  }
+  // whichever family it was opened in. One socket, not a dump.
+  inet_diag_req_v2 body{};
+  body.sdiag_family = AF_INET;
+  body.idiag_states = ~0u;
+  body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
+  body.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+  body.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+  body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  const fylo::Fd fd = sendDiagRequest(body, 0);
+  if (!fd.valid()) return std::nullopt;
   alignas(nlmsghdr) char buffer[8192];
   for (;;) {
     sockaddr_nl sender{};
@@ -178,7 +176,7 @@ std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
     if (n < 0 && errno == EINTR) continue;
     if (n < static_cast<ssize_t>(sizeof(nlmsghdr)) || sender.nl_pid != 0) return std::nullopt;
     auto* m = reinterpret_cast<nlmsghdr*>(buffer);
-    if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != request.header.nlmsg_seq) {
+    if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != kDiagSequence) {
       return std::nullopt;
     }
     if (m->nlmsg_type == NLMSG_ERROR) {

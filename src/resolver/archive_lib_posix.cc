@@ -1,12 +1,11 @@
 // Loading libarchive with the dynamic loader: its functions are looked up
 // once, at the first archive read.
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include "base/error.h"
 #include "resolver/archive_lib.h"
+#include "resolver/shared_library.h"
 
 namespace vantle::resolver {
 
@@ -17,50 +16,42 @@ struct Loaded {
   std::string loadError;
 };
 
-template <class F>
-bool bind(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(lib, name));
-  return out != nullptr;
-}
-
 const Loaded& loaded() {
   static Loaded l;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* lib = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* err = ::dlerror();
-      l.loadError = std::string("libarchive could not be loaded (") +
-                    (err ? err : "libarchive.so.13") +
-                    "); reading archives needs libarchive13 installed";
+    const SharedLibrary lib("libarchive.so.13", "libarchive",
+                            "reading archives needs libarchive13 installed");
+    if (!lib.loaded()) {
+      l.loadError = lib.loadError();
       return;
     }
     ArchiveLib& a = l.lib;
-    const bool ok = bind(lib, "archive_read_new", a.readNew) &&
-                    bind(lib, "archive_read_free", a.readFree) &&
-                    bind(lib, "archive_read_support_format_tar", a.supportFormatTar) &&
-                    bind(lib, "archive_read_support_format_zip", a.supportFormatZip) &&
-                    bind(lib, "archive_read_support_filter_gzip", a.supportFilterGzip) &&
-                    bind(lib, "archive_read_support_filter_bzip2", a.supportFilterBzip2) &&
-                    bind(lib, "archive_read_support_filter_xz", a.supportFilterXz) &&
-                    bind(lib, "archive_read_support_filter_zstd", a.supportFilterZstd) &&
-                    bind(lib, "archive_read_open_filename", a.openFilename) &&
-                    bind(lib, "archive_read_next_header", a.nextHeader) &&
-                    bind(lib, "archive_read_data_block", a.dataBlock) &&
-                    bind(lib, "archive_errno", a.errorNumber) &&
-                    bind(lib, "archive_error_string", a.errorString) &&
-                    bind(lib, "archive_entry_pathname", a.entryPathname) &&
-                    bind(lib, "archive_entry_pathname_utf8", a.entryPathnameUtf8) &&
-                    bind(lib, "archive_entry_perm", a.entryPerm) &&
-                    bind(lib, "archive_entry_size_is_set", a.entrySizeIsSet) &&
-                    bind(lib, "archive_entry_size", a.entrySize) &&
-                    bind(lib, "archive_entry_mtime_is_set", a.entryMtimeIsSet) &&
-                    bind(lib, "archive_entry_mtime", a.entryMtime) &&
-                    bind(lib, "archive_entry_mtime_nsec", a.entryMtimeNsec) &&
-                    bind(lib, "archive_entry_hardlink", a.entryHardlink) &&
-                    bind(lib, "archive_entry_filetype", a.entryFiletype) &&
-                    bind(lib, "archive_entry_symlink", a.entrySymlink);
-    if (!ok) l.loadError = "libarchive.so.13 lacks a function the launcher needs";
+    const bool ok = lib.bind("archive_read_new", a.readNew) &&
+                    lib.bind("archive_read_free", a.readFree) &&
+                    lib.bind("archive_read_support_format_tar", a.supportFormatTar) &&
+                    lib.bind("archive_read_support_format_zip", a.supportFormatZip) &&
+                    lib.bind("archive_read_support_filter_gzip", a.supportFilterGzip) &&
+                    lib.bind("archive_read_support_filter_bzip2", a.supportFilterBzip2) &&
+                    lib.bind("archive_read_support_filter_xz", a.supportFilterXz) &&
+                    lib.bind("archive_read_support_filter_zstd", a.supportFilterZstd) &&
+                    lib.bind("archive_read_open_filename", a.openFilename) &&
+                    lib.bind("archive_read_next_header", a.nextHeader) &&
+                    lib.bind("archive_read_data_block", a.dataBlock) &&
+                    lib.bind("archive_errno", a.errorNumber) &&
+                    lib.bind("archive_error_string", a.errorString) &&
+                    lib.bind("archive_entry_pathname", a.entryPathname) &&
+                    lib.bind("archive_entry_pathname_utf8", a.entryPathnameUtf8) &&
+                    lib.bind("archive_entry_perm", a.entryPerm) &&
+                    lib.bind("archive_entry_size_is_set", a.entrySizeIsSet) &&
+                    lib.bind("archive_entry_size", a.entrySize) &&
+                    lib.bind("archive_entry_mtime_is_set", a.entryMtimeIsSet) &&
+                    lib.bind("archive_entry_mtime", a.entryMtime) &&
+                    lib.bind("archive_entry_mtime_nsec", a.entryMtimeNsec) &&
+                    lib.bind("archive_entry_hardlink", a.entryHardlink) &&
+                    lib.bind("archive_entry_filetype", a.entryFiletype) &&
+                    lib.bind("archive_entry_symlink", a.entrySymlink);
+    if (!ok) l.loadError = lib.lacksAFunction();
   });
   return l;
 }

@@ -2,12 +2,12 @@
 // looked up once, at the first request.
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cctype>
 #include <mutex>
 
 #include "resolver/http.h"
+#include "resolver/shared_library.h"
 
 namespace vantle::resolver {
 
@@ -26,32 +26,24 @@ struct CurlApi {
   std::string loadError;
 };
 
-template <class F>
-bool bind(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(lib, name));
-  return out != nullptr;
-}
-
 const CurlApi& api() {
   static CurlApi a;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* err = ::dlerror();
-      a.loadError = std::string("libcurl could not be loaded (") + (err ? err : "libcurl.so.4") +
-                    "); downloading needs libcurl4 installed";
+    const SharedLibrary lib("libcurl.so.4", "libcurl", "downloading needs libcurl4 installed");
+    if (!lib.loaded()) {
+      a.loadError = lib.loadError();
       return;
     }
     const bool ok =
-        bind(lib, "curl_global_init", a.globalInit) && bind(lib, "curl_easy_init", a.init) &&
-        bind(lib, "curl_easy_setopt", a.setopt) && bind(lib, "curl_easy_perform", a.perform) &&
-        bind(lib, "curl_easy_getinfo", a.getinfo) && bind(lib, "curl_easy_cleanup", a.cleanup) &&
-        bind(lib, "curl_easy_strerror", a.strerror) &&
-        bind(lib, "curl_slist_append", a.slistAppend) &&
-        bind(lib, "curl_slist_free_all", a.slistFree);
+        lib.bind("curl_global_init", a.globalInit) && lib.bind("curl_easy_init", a.init) &&
+        lib.bind("curl_easy_setopt", a.setopt) && lib.bind("curl_easy_perform", a.perform) &&
+        lib.bind("curl_easy_getinfo", a.getinfo) && lib.bind("curl_easy_cleanup", a.cleanup) &&
+        lib.bind("curl_easy_strerror", a.strerror) &&
+        lib.bind("curl_slist_append", a.slistAppend) &&
+        lib.bind("curl_slist_free_all", a.slistFree);
     if (!ok) {
-      a.loadError = "libcurl.so.4 lacks a function the launcher needs";
+      a.loadError = lib.lacksAFunction();
       return;
     }
     a.globalInit(CURL_GLOBAL_DEFAULT);

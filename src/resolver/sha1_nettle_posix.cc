@@ -1,6 +1,5 @@
 // SHA-1 through nettle loaded with the dynamic loader: its three functions
 // are looked up once, at the first digest.
-#include <dlfcn.h>
 #include <nettle/sha1.h>
 
 #include <mutex>
@@ -8,6 +7,7 @@
 
 #include "base/error.h"
 #include "resolver/sha1.h"
+#include "resolver/shared_library.h"
 
 namespace vantle::resolver {
 
@@ -20,27 +20,20 @@ struct NettleApi {
   std::string loadError;
 };
 
-template <class F>
-bool bind(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(lib, name));
-  return out != nullptr;
-}
-
 const NettleApi& api() {
   static NettleApi a;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* lib = ::dlopen("libnettle.so.8", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* err = ::dlerror();
-      a.loadError = std::string("nettle could not be loaded (") + (err ? err : "libnettle.so.8") +
-                    "); checking checksums needs libnettle8 installed";
+    const SharedLibrary lib("libnettle.so.8", "nettle",
+                            "checking checksums needs libnettle8 installed");
+    if (!lib.loaded()) {
+      a.loadError = lib.loadError();
       return;
     }
-    const bool ok = bind(lib, "nettle_sha1_init", a.init) &&
-                    bind(lib, "nettle_sha1_update", a.update) &&
-                    bind(lib, "nettle_sha1_digest", a.digest);
-    if (!ok) a.loadError = "libnettle.so.8 lacks a function the launcher needs";
+    const bool ok = lib.bind("nettle_sha1_init", a.init) &&
+                    lib.bind("nettle_sha1_update", a.update) &&
+                    lib.bind("nettle_sha1_digest", a.digest);
+    if (!ok) a.loadError = lib.lacksAFunction();
   });
   return a;
 }
