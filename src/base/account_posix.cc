@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -7,33 +6,16 @@
 #include <string>
 
 #include "base/account.h"
+#include "base/whole_file.h"
 
 namespace vantle::base {
 
 namespace {
 
-// The whole of a small local file; nullopt when it cannot be read or is not small.
-std::optional<std::string> readSmallFile(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || text.size() > (1u << 24)) {
-      ::close(fd);
-      if (n != 0) return std::nullopt;
-      return text;
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
 std::optional<AccountEntry> lookUpInFiles() {
-  const std::optional<std::string> nsswitch = readSmallFile("/etc/nsswitch.conf");
+  const std::optional<std::string> nsswitch = readWholeFile("/etc/nsswitch.conf");
   if (!nsswitch || !detail::passwdFilesFirst(*nsswitch)) return std::nullopt;
-  const std::optional<std::string> passwd = readSmallFile("/etc/passwd");
+  const std::optional<std::string> passwd = readWholeFile("/etc/passwd");
   if (!passwd) return std::nullopt;
   return detail::passwdEntryOf(*passwd, ::getuid());
 }

@@ -100,6 +100,20 @@ fylo::Fd sendDiagRequest(const inet_diag_req_v2& body, std::uint16_t flags) {
   return fd;
 }
 
+// One datagram of the kernel's answer into `buffer`: its size, or -1 when
+// none comes or it is not the kernel's (only the kernel answers).
+ssize_t receiveFromKernel(const fylo::Fd& fd, char* buffer, std::size_t size) {
+  for (;;) {
+    sockaddr_nl sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t n =
+        ::recvfrom(fd.get(), buffer, size, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || sender.nl_pid != 0) return -1;
+    return n;
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std::int32_t port) {
@@ -113,12 +127,8 @@ std::optional<std::vector<std::uint32_t>> diagLoopbackListenerUids(bool v6, std:
   std::vector<std::uint32_t> uids;
   alignas(nlmsghdr) char buffer[16384];
   for (;;) {
-    sockaddr_nl sender{};
-    socklen_t senderLength = sizeof sender;
-    const ssize_t n = ::recvfrom(fd.get(), buffer, sizeof buffer, 0,
-                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || sender.nl_pid != 0) return std::nullopt;  // only the kernel answers
+    const ssize_t n = receiveFromKernel(fd, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
     // The messages of one datagram, walked as NLMSG_OK and NLMSG_NEXT do
     // (written out: the macros mix signed and unsigned lengths).
     const auto size = static_cast<std::size_t>(n);
@@ -168,35 +178,28 @@ std::optional<ListenerOwner> diagLoopbackListenerOwner(std::int32_t port) {
   const fylo::Fd fd = sendDiagRequest(body, 0);
   if (!fd.valid()) return std::nullopt;
   alignas(nlmsghdr) char buffer[8192];
-  for (;;) {
-    sockaddr_nl sender{};
-    socklen_t senderLength = sizeof sender;
-    const ssize_t n = ::recvfrom(fd.get(), buffer, sizeof buffer, 0,
-                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < static_cast<ssize_t>(sizeof(nlmsghdr)) || sender.nl_pid != 0) return std::nullopt;
-    auto* m = reinterpret_cast<nlmsghdr*>(buffer);
-    if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != kDiagSequence) {
-      return std::nullopt;
-    }
-    if (m->nlmsg_type == NLMSG_ERROR) {
-      if (m->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return std::nullopt;
-      // ENOENT: nothing takes connections to the port.
-      if (static_cast<const nlmsgerr*>(NLMSG_DATA(m))->error == -ENOENT) {
-        return ListenerOwner{false, 0};
-      }
-      return std::nullopt;
-    }
-    if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-        m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-      return std::nullopt;
-    }
-    const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));
-    if (entry->idiag_state != kTcpListen || ntohs(entry->id.idiag_sport) != port) {
-      return std::nullopt;
-    }
-    return ListenerOwner{true, entry->idiag_uid};
+  const ssize_t n = receiveFromKernel(fd, buffer, sizeof buffer);
+  if (n < static_cast<ssize_t>(sizeof(nlmsghdr))) return std::nullopt;
+  auto* m = reinterpret_cast<nlmsghdr*>(buffer);
+  if (m->nlmsg_len > static_cast<std::size_t>(n) || m->nlmsg_seq != kDiagSequence) {
+    return std::nullopt;
   }
+  if (m->nlmsg_type == NLMSG_ERROR) {
+    if (m->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return std::nullopt;
+    // ENOENT: nothing takes connections to the port.
+    if (static_cast<const nlmsgerr*>(NLMSG_DATA(m))->error == -ENOENT) {
+      return ListenerOwner{false, 0};
+    }
+    return std::nullopt;
+  }
+  if (m->nlmsg_type != SOCK_DIAG_BY_FAMILY || m->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+    return std::nullopt;
+  }
+  const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(m));
+  if (entry->idiag_state != kTcpListen || ntohs(entry->id.idiag_sport) != port) {
+    return std::nullopt;
+  }
+  return ListenerOwner{true, entry->idiag_uid};
 }
 
 bool loopbackListenerIsOwn(std::int32_t port) {

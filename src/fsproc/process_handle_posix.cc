@@ -5,19 +5,18 @@
 // derived from the clocks without reading /proc/stat where they tell it
 // exactly.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "base/whole_file.h"
 #include "fsproc/process_handle.h"
 
 namespace fylo {
@@ -33,20 +32,7 @@ struct StatFields {
 
 // The whole content of a small /proc file; nothing when it cannot be read.
 std::optional<std::string> readProcFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string content;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      if (n < 0) return std::nullopt;
-      return content;
-    }
-    content.append(buf, static_cast<std::size_t>(n));
-  }
+  return vantle::base::readWholeFile(path.c_str());
 }
 
 bool parseInt(std::string_view text, std::int64_t& value) {
