@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "base/whole_file.h"
 #include "daemonclient/file_ops.h"
 #include "fsproc/fd.h"
 #include "fsproc/files.h"
@@ -100,21 +101,9 @@ std::optional<LinkResult> linkAnonymousFile(const fylo::Fd& file, const fylo::Pa
 }
 
 std::optional<std::string> readIfReadable(const fylo::Path& file) {
-  const std::string name = file.toString();
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::nullopt;
-  const fylo::Fd owned(fd);
-  std::string bytes;
-  char buffer[8192];
-  try {
-    while (const std::size_t n = fylo::readSome(fd, buffer, sizeof buffer)) bytes.append(buffer, n);
-  } catch (const base::IOException&) {
-    return std::nullopt;
-  }
-  return base::decodeUtf8Lossy(bytes);
+  const std::optional<std::string> bytes = base::readWholeFile(file.toString().c_str());
+  if (!bytes) return std::nullopt;
+  return base::decodeUtf8Lossy(*bytes);
 }
 
 void unlinkQuietly(const fylo::Path& file) { ::unlink(file.toString().c_str()); }
