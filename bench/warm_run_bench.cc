@@ -4,9 +4,13 @@
 //   b  the floor: floor_client_posix.c, which reads the same daemon's port,
 //      sends a handshake of the launcher's size and the run command, and
 //      reads the answer;
-//   c  nailgun's ng running a no-op class against its server.
-// Counters: the median wall time of each (ms), the ratios a/b and c/a, the
-// peak resident size of each (KiB), and, with valgrind installed, the
+//   c  nailgun's ng running a no-op class against its server;
+//   d  the protocol floor: the same client making, besides, the file and
+//      system calls that the launcher's protocol asks of a warm run (the
+//      launcher lock, the configuration probes, the memo, the daemon's files,
+//      the listener check, the log), with no machinery of its own.
+// Counters: the median wall time of each (ms), the ratios a/b, c/a and d/b,
+// the peak resident size of each (KiB), and, with valgrind installed, the
 // instructions of one run of a and of b under callgrind.
 #include <benchmark/benchmark.h>
 
@@ -61,6 +65,11 @@ struct Setup {
     return argv;
   }
   std::vector<std::string> c() const { return {NG_EXE, "--nailgun-port", ngPort, "NoOp"}; }
+  std::vector<std::string> d() const {
+    std::vector<std::string> argv{FLOOR_EXE, "--protocol", daemonDir};
+    argv.insert(argv.end(), kWords.begin(), kWords.end());
+    return argv;
+  }
 
   Setup() {
     writeText(ws + "/.vantle-jvm-version", "system\n");
@@ -139,7 +148,7 @@ void BM_WarmRun(benchmark::State& state) {
     std::vector<double> ms;
     double rss = 0;
   };
-  std::vector<Kind> kinds{{s.a(), s.ws, {}, 0}, {s.b(), s.ws, {}, 0}};
+  std::vector<Kind> kinds{{s.a(), s.ws, {}, 0}, {s.b(), s.ws, {}, 0}, {s.d(), s.ws, {}, 0}};
   if (s.haveNailgun) kinds.push_back({s.c(), s.root, {}, 0});
   // Warm the daemons' code paths before measuring.
   for (int i = 0; i < 20; ++i) {
@@ -172,11 +181,14 @@ void BM_WarmRun(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
   state.counters["a_rss_kb"] = kinds[0].rss;
   state.counters["b_rss_kb"] = kinds[1].rss;
+  const double d = median(kinds[2].ms);
+  state.counters["d_ms"] = d;
+  state.counters["d_over_b"] = d / b;
   if (s.haveNailgun) {
-    const double c = median(kinds[2].ms);
+    const double c = median(kinds[3].ms);
     state.counters["c_ms"] = c;
     state.counters["c_over_a"] = c / a;
-    state.counters["c_rss_kb"] = kinds[2].rss;
+    state.counters["c_rss_kb"] = kinds[3].rss;
   }
   state.counters["a_instructions"] = instructions(s.a(), s.ws);
   state.counters["b_instructions"] = instructions(s.b(), s.ws);
