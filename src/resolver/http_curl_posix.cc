@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <cctype>
-#include <mutex>
 
 #include "resolver/http.h"
 #include "resolver/shared_library.h"
@@ -23,32 +22,23 @@ struct CurlApi {
   decltype(&curl_easy_strerror) strerror = nullptr;
   decltype(&curl_slist_append) slistAppend = nullptr;
   decltype(&curl_slist_free_all) slistFree = nullptr;
-  std::string loadError;
 };
 
-const CurlApi& api() {
-  static CurlApi a;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const SharedLibrary lib("libcurl.so.4", "libcurl", "downloading needs libcurl4 installed");
-    if (!lib.loaded()) {
-      a.loadError = lib.loadError();
-      return;
-    }
-    const bool ok =
-        lib.bind("curl_global_init", a.globalInit) && lib.bind("curl_easy_init", a.init) &&
-        lib.bind("curl_easy_setopt", a.setopt) && lib.bind("curl_easy_perform", a.perform) &&
-        lib.bind("curl_easy_getinfo", a.getinfo) && lib.bind("curl_easy_cleanup", a.cleanup) &&
-        lib.bind("curl_easy_strerror", a.strerror) &&
-        lib.bind("curl_slist_append", a.slistAppend) &&
-        lib.bind("curl_slist_free_all", a.slistFree);
-    if (!ok) {
-      a.loadError = lib.lacksAFunction();
-      return;
-    }
-    a.globalInit(CURL_GLOBAL_DEFAULT);
-  });
-  return a;
+const LoadedApi<CurlApi>& curl() {
+  return loadOnce<CurlApi>("libcurl.so.4", "libcurl", "downloading needs libcurl4 installed",
+                           [](const SharedLibrary& lib, CurlApi& a) {
+                             const bool ok = lib.bind("curl_global_init", a.globalInit) &&
+                                             lib.bind("curl_easy_init", a.init) &&
+                                             lib.bind("curl_easy_setopt", a.setopt) &&
+                                             lib.bind("curl_easy_perform", a.perform) &&
+                                             lib.bind("curl_easy_getinfo", a.getinfo) &&
+                                             lib.bind("curl_easy_cleanup", a.cleanup) &&
+                                             lib.bind("curl_easy_strerror", a.strerror) &&
+                                             lib.bind("curl_slist_append", a.slistAppend) &&
+                                             lib.bind("curl_slist_free_all", a.slistFree);
+                             if (ok) a.globalInit(CURL_GLOBAL_DEFAULT);
+                             return ok;
+                           });
 }
 
 struct Exchange {
@@ -90,12 +80,13 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
 class CurlClient final : public HttpClient {
  public:
   HttpResponse perform(const HttpRequest& request, const BodySink& body) override {
-    const auto& a = api();
+    const LoadedApi<CurlApi>& loaded = curl();
     HttpResponse resp;
-    if (!a.loadError.empty()) {
-      resp.transportError = a.loadError;
+    if (!loaded.loadError.empty()) {
+      resp.transportError = loaded.loadError;
       return resp;
     }
+    const CurlApi& a = loaded.api;
     std::string url = request.url;
     std::optional<Authentication> auth = request.authentication;
     for (int hop = 0; hop <= 20; ++hop) {

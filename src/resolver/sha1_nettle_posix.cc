@@ -2,7 +2,6 @@
 // are looked up once, at the first digest.
 #include <nettle/sha1.h>
 
-#include <mutex>
 #include <string>
 
 #include "base/error.h"
@@ -17,32 +16,23 @@ struct NettleApi {
   decltype(&sha1_init) init = nullptr;
   decltype(&sha1_update) update = nullptr;
   decltype(&sha1_digest) digest = nullptr;
-  std::string loadError;
 };
 
-const NettleApi& api() {
-  static NettleApi a;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const SharedLibrary lib("libnettle.so.8", "nettle",
-                            "checking checksums needs libnettle8 installed");
-    if (!lib.loaded()) {
-      a.loadError = lib.loadError();
-      return;
-    }
-    const bool ok = lib.bind("nettle_sha1_init", a.init) &&
-                    lib.bind("nettle_sha1_update", a.update) &&
-                    lib.bind("nettle_sha1_digest", a.digest);
-    if (!ok) a.loadError = lib.lacksAFunction();
-  });
-  return a;
+const LoadedApi<NettleApi>& nettle() {
+  return loadOnce<NettleApi>(
+      "libnettle.so.8", "nettle", "checking checksums needs libnettle8 installed",
+      [](const SharedLibrary& lib, NettleApi& a) {
+        return lib.bind("nettle_sha1_init", a.init) && lib.bind("nettle_sha1_update", a.update) &&
+               lib.bind("nettle_sha1_digest", a.digest);
+      });
 }
 
 }  // namespace
 
 std::array<std::uint8_t, 20> sha1Digest(std::string_view data) {
-  const NettleApi& a = api();
-  if (!a.loadError.empty()) throw base::IOException(a.loadError);
+  const LoadedApi<NettleApi>& loaded = nettle();
+  if (!loaded.loadError.empty()) throw base::IOException(loaded.loadError);
+  const NettleApi& a = loaded.api;
   sha1_ctx ctx;
   a.init(&ctx);
   a.update(&ctx, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()));

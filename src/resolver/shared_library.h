@@ -3,6 +3,7 @@
 // needs it installed).
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,32 @@ class SharedLibrary {
   void* handle_ = nullptr;
   std::string loadError_;
 };
+
+/// A library's function table `Api`, or the reason it could not be had.
+template <class Api>
+struct LoadedApi {
+  Api api;
+  std::string loadError;
+};
+
+/// Loads `soname` (see SharedLibrary) and fills its table with
+/// `bindAll(lib, api)`, once per process at the first call, safely under
+/// concurrent first use. `bindAll` answers false when the library lacks a
+/// function; `loadError` then says so.
+template <class Api, class BindAll>
+const LoadedApi<Api>& loadOnce(const char* soname, std::string_view what, std::string_view needs,
+                               BindAll bindAll) {
+  static LoadedApi<Api> loaded;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    const SharedLibrary lib(soname, what, needs);
+    if (!lib.loaded()) {
+      loaded.loadError = lib.loadError();
+    } else if (!bindAll(lib, loaded.api)) {
+      loaded.loadError = lib.lacksAFunction();
+    }
+  });
+  return loaded;
+}
 
 }  // namespace vantle::resolver
