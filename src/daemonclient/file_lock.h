@@ -54,6 +54,10 @@ class FileLock final : public Lock {
   /// One attempt: not locked while another process, or this one, holds the
   /// lock; other failures are thrown.
   std::unique_ptr<TryLocked> tryLock() override;
+  /// Whether the lock is free now, as a `tryLock` released at once would
+  /// answer, but without taking it: a daemon that makes its one attempt
+  /// while a launcher polls must never find the lock held by the poll.
+  bool probe() override;
   std::string toString() const override;
 
  private:

@@ -51,6 +51,10 @@ struct LockTable {
     std::lock_guard<std::mutex> guard(mutex);
     held.erase(key);
   }
+  bool contains(const FileKey& key) {
+    std::lock_guard<std::mutex> guard(mutex);
+    return held.count(key) != 0;
+  }
 };
 
 // The whole file, whatever its length: a length of 0 reaches to the end of
@@ -155,6 +159,18 @@ std::unique_ptr<TryLocked> FileLock::tryLock() {
   }
   chan_->holdsLock = true;
   return std::make_unique<FileLocked>(chan_);
+}
+
+bool FileLock::probe() {
+  initializeIfNeeded();
+  if (LockTable::instance().contains(chan_->key)) return false;
+  // The kernel reports a conflicting lock of another description (of any
+  // process) and changes nothing.
+  struct flock fl = wholeFile(F_WRLCK);
+  while (::fcntl(chan_->fd.get(), F_OFD_GETLK, &fl) != 0) {
+    if (errno != EINTR) fylo::throwIoError("lock test failed", errno);
+  }
+  return fl.l_type == F_UNLCK;
 }
 
 std::string FileLock::toString() const {

@@ -1,7 +1,12 @@
 #include "daemonclient/file_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "daemonclient/locks.h"
 #include "daemonclient/test_children.h"
@@ -77,6 +82,35 @@ TEST(FileLock, ClosingDropsTheLockAndTheNextUseOpensTheFileAgain) {
   auto again = lock.lock();
   EXPECT_FALSE(FileLock(dir.file("daemonLock")).probe());
   again->release();
+}
+
+// A daemon makes one attempt at its lock while the launcher that started it
+// probes in a loop: no probe may make that attempt fail.
+TEST(FileLock, AProbeNeverTakesTheLockFromAnotherAttempt) {
+  ScopedTempDir dir;
+  FileLock lock(dir.file("daemonLock"));
+  std::atomic<bool> done{false};
+  int refused = 0;
+  std::thread daemon([&] {
+    const int fd = ::open(dir.file("daemonLock").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_whence = SEEK_SET;
+    for (int i = 0; i < 20000; ++i) {
+      fl.l_type = F_WRLCK;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ++refused;
+        continue;
+      }
+      fl.l_type = F_UNLCK;
+      ::fcntl(fd, F_OFD_SETLK, &fl);
+    }
+    ::close(fd);
+    done = true;
+  });
+  while (!done) (void)lock.probe();
+  daemon.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(lock.probe());
 }
 
 TEST(FileLock, AFileThatCannotBeOpenedFailsWithItsFileError) {
